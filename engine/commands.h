@@ -1,0 +1,27 @@
+#pragma once
+// Lock and Unlock over the ticked pictures, as the window's commands and
+// tavrel-cli run them: one picture after another, in navigator order. This
+// is the one place where a picture's failure is caught and reported
+// ("Locking photo.jpg failed: <cause>"); the other pictures go on.
+
+#include "engine/engine.h"
+#include "engine/sitelisting.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+enum class Command { Lock, Unlock };
+
+// Told before each picture is worked on: how many are done, of how many.
+using CommandProgress = std::function<void(std::size_t done, std::size_t total, const std::string& name)>;
+
+// Creates the backup folder when missing, then locks every ticked node (a
+// locked one is relocked) or unlocks every ticked locked node (unlocked ones
+// are passed over). Returns the names of the pictures that were not done.
+std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
+                                    const EngineContext& context, const CommandProgress& progress = {});
+
+} // namespace tavrel

@@ -1,0 +1,41 @@
+#pragma once
+// The tile key and its scrambler. A locked picture's tile files are named by
+// slices of a 64-digit tile key KEY3; the page script carries only the
+// scramble key KEY1 and the scrambled tile key KEY2, from which the browser
+// and the unlock recompute KEY3 = decrypt(KEY1, KEY2). These routines compute
+// exactly what the script text's decrypt computes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+inline constexpr std::size_t tileKeyLength = 64;
+
+// Applies scrambling operation c (a digit 0-9) to a digit string: 5 and 0
+// reverse, 7 and 2 decrement every digit, 9 and 3 rotate left by one, 8, 6
+// and 4 add to each digit the one two places ahead. Keeps the length.
+std::string decryptsub(int c, std::string_view key);
+
+// Scrambles key2 by the operations that key1 names: key1 longer than five
+// digits is first reduced to five by decrypt(tail after five, first five),
+// recursively. Returns a text as long as key2; an empty key1 returns key2.
+// Both keys must be digit strings.
+std::string decrypt(std::string key1, std::string key2);
+
+// True when text is made of the digits 0-9 only (an empty text is).
+bool isDigits(std::string_view text);
+
+// The count equal slices of key, left to right (count divides key's length).
+std::vector<std::string> slices(std::string_view key, std::size_t count);
+
+// The 31 names where a picture's tiles can lie: the whole key, its 2 slices
+// of 32, 4 of 16, 8 of 8 and 16 of 4 digits, in that order.
+std::vector<std::string> candidateNames(std::string_view tileKey);
+
+// Name of the tile in row r, column c (both from 1, rows from the top) of a
+// picture cut into rows x cols tiles: slice number (r-1)*cols + c.
+std::string tileName(std::string_view tileKey, int rows, int cols, int r, int c);
+
+} // namespace tavrel

@@ -1,0 +1,32 @@
+#pragma once
+// The generated texts of a locked picture: the page script (one line) that
+// rebuilds the picture from its tiles, the protected page (three lines) that
+// loads it, and the guard page of the tile folder. All are plain ASCII with
+// CR LF line ends and no byte-order mark.
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+inline constexpr std::string_view tileFolderName = "Tavrelfiles";
+inline constexpr std::string_view pageSuffix = ".htm";
+inline constexpr std::string_view scriptSuffix = ".JS";
+
+// The page script for a picture cut into rows x cols tiles (1 x 1 when
+// stored whole); tiles carry ".jpg" when isJpeg, else ".gif".
+std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey,
+                           int rows, int cols, bool isJpeg);
+
+// The protected page of the picture file pictureName. The script reference
+// percent-encodes every byte outside letters, digits and "-._~", so any
+// file name loads; a name made of those only is written as it stands.
+std::string protectedPageText(std::string_view pictureName);
+
+// The index page of the tile folder.
+std::string guardPageText();
+
+// Percent-encodes every byte of text outside A-Z, a-z, 0-9 and "-._~".
+std::string percentEncode(std::string_view text);
+
+} // namespace tavrel

@@ -1,0 +1,21 @@
+#pragma once
+// Reading a page script back: the unlock needs only the two keys and the
+// tile layout, which it takes from their markers without parsing the rest.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tavrel {
+
+struct PageScriptKeys {
+    std::string scrambleKey;       // KEY1
+    std::string scrambledTileKey;  // KEY2
+    int rows = 1;                  // KEY4
+    int cols = 1;                  // KEY5
+};
+
+// The keys of a page script text, or a sentence saying what is damaged.
+std::variant<PageScriptKeys, std::string> readPageScriptKeys(std::string_view text);
+
+} // namespace tavrel

@@ -1,0 +1,74 @@
+#include "engine/sitelisting.h"
+
+#include <algorithm>
+
+namespace tavrel {
+
+namespace {
+
+std::string lowerAscii(std::string text)
+{
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+bool matchesPicturePattern(const std::string& name)
+{
+    const std::string lower = lowerAscii(name);
+    for (std::string_view extension : {".gif", ".gif.htm", ".jpg", ".jpg.htm"}) {
+        if (lower.size() > extension.size() && endsWith(lower, extension))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files)
+{
+    std::vector<std::string> names;
+    for (auto& name : files.listFiles(folder)) {
+        if (matchesPicturePattern(name))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const auto la = lowerAscii(a);
+        const auto lb = lowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+NavigatorNode nodeFor(const std::string& name)
+{
+    NavigatorNode node{name, name, false};
+    if (endsWith(name, "htm")) {
+        node.locked = true;
+        node.text = name.substr(0, name.size() - 4);
+    }
+    return node;
+}
+
+std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files)
+{
+    std::vector<NavigatorNode> nodes;
+    for (const auto& name : listSiteFiles(folder, files))
+        nodes.push_back(nodeFor(name));
+    return nodes;
+}
+
+LockRequest requestFor(const NavigatorNode& node)
+{
+    const bool jpeg = node.text.size() >= 3 && lowerAscii(node.text.substr(node.text.size() - 3)) == "jpg";
+    return LockRequest{node.text, node.locked, jpeg};
+}
+
+} // namespace tavrel

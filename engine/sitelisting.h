@@ -1,0 +1,35 @@
+#pragma once
+// The navigator's view of a site folder: one node per picture (name.gif,
+// name.jpg) and per protected page (name.gif.htm, name.jpg.htm), matched
+// without regard to case and sorted by name without regard to case.
+
+#include "engine/engine.h"
+
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+struct NavigatorNode {
+    std::string key;   // the file name as listed
+    std::string text;  // the picture's own name: key less ".htm" for a page
+    bool locked = false;  // key ends in "htm" (exact case)
+};
+
+// True when name matches "*.gif;*.gif.htm;*.jpg;*.jpg.htm", any case.
+bool matchesPicturePattern(const std::string& name);
+
+// The matching files of folder, in the navigator's order. Throws Failure
+// when the folder cannot be read.
+std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files = realFileSystem());
+
+// The node for a listed file name.
+NavigatorNode nodeFor(const std::string& name);
+
+// The nodes of folder, in order.
+std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files = realFileSystem());
+
+// The request that Lock or Unlock makes for a ticked node.
+LockRequest requestFor(const NavigatorNode& node);
+
+} // namespace tavrel

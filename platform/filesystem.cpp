@@ -1,0 +1,243 @@
+#include "platform/filesystem.h"
+
+#include "platform/failure.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#define TAVREL_OPEN _wopen
+#define TAVREL_WRITE _write
+#define TAVREL_READ _read
+#define TAVREL_CLOSE _close
+#define TAVREL_FSYNC _commit
+#else
+#include <unistd.h>
+#define TAVREL_OPEN ::open
+#define TAVREL_WRITE ::write
+#define TAVREL_READ ::read
+#define TAVREL_CLOSE ::close
+#define TAVREL_FSYNC ::fsync
+#endif
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+namespace tavrel {
+
+namespace {
+
+// Owns a file descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { if (fd_ >= 0) TAVREL_CLOSE(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now so that a failing close (NFS, full quota) is seen.
+    int close()
+    {
+        const int result = TAVREL_CLOSE(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+int openFile(const fs::path& path, int flags, int mode = 0)
+{
+    return TAVREL_OPEN(path.c_str(), flags | O_BINARY | O_CLOEXEC, mode);
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const fs::path& shownAs)
+{
+    while (size > 0) {
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+        const auto written = TAVREL_WRITE(fd, data, chunk);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileFailure("write", shownAs, errno);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Makes a rename or a new entry in dir durable. Windows has no such call;
+// its metadata journal covers it.
+void flushFolder([[maybe_unused]] const fs::path& dir)
+{
+#ifndef _WIN32
+    Descriptor folder(openFile(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+#endif
+}
+
+fs::path temporaryBeside(const fs::path& target)
+{
+    static std::mt19937_64 rng{std::random_device{}()};
+    auto name = fs::path(".") += target.filename();
+    name += ".tavrel-" + std::to_string(rng() % 1000000000u);
+    return target.parent_path() / name.filename();
+}
+
+// Writes what fill() produces into a fresh temporary file beside target,
+// flushes it and renames it over target. The temporary file is removed when
+// anything fails.
+template <typename Fill>
+void replaceDurably(const fs::path& target, Fill fill)
+{
+    const fs::path temporary = temporaryBeside(target);
+    Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
+    if (out.get() < 0)
+        throw fileFailure("write", target, errno);
+    try {
+        fill(out.get());
+        if (TAVREL_FSYNC(out.get()) != 0)
+            throw fileFailure("write", target, errno);
+        if (out.close() != 0)
+            throw fileFailure("write", target, errno);
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error)
+            throw fileFailure("write", target, error.value());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+    flushFolder(target.parent_path());
+}
+
+} // namespace
+
+bool FileSystem::exists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool FileSystem::isDirectory(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool FileSystem::isRegularFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+std::vector<std::string> FileSystem::listFiles(const fs::path& dir)
+{
+    std::error_code error;
+    fs::directory_iterator entries(dir, error);
+    if (error)
+        throw fileFailure("read the folder", dir, error.value());
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError))
+            names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string FileSystem::readFile(const fs::path& path)
+{
+    Descriptor in(openFile(path, O_RDONLY));
+    if (in.get() < 0)
+        throw fileFailure("read", path, errno);
+    std::string content;
+    char buffer[1 << 16];
+    for (;;) {
+        const auto got = TAVREL_READ(in.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileFailure("read", path, errno);
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+void FileSystem::createDirectory(const fs::path& dir)
+{
+    std::error_code error;
+    fs::create_directory(dir, error);
+    if (error || !fs::is_directory(dir))
+        throw fileFailure("create the folder", dir, error ? error.value() : ENOTDIR);
+    flushFolder(dir.parent_path());
+}
+
+void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
+{
+    replaceDurably(target, [&](int fd) { writeAll(fd, bytes.data(), bytes.size(), target); });
+}
+
+void FileSystem::copyFile(const fs::path& source, const fs::path& target)
+{
+    Descriptor in(openFile(source, O_RDONLY));
+    if (in.get() < 0)
+        throw fileFailure("read", source, errno);
+    replaceDurably(target, [&](int fd) {
+        char buffer[1 << 16];
+        for (;;) {
+            const auto got = TAVREL_READ(in.get(), buffer, sizeof buffer);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw fileFailure("read", source, errno);
+            }
+            if (got == 0)
+                break;
+            writeAll(fd, buffer, static_cast<std::size_t>(got), target);
+        }
+    });
+    // The copy is the picture: keep its date and permission bits.
+    std::error_code ignored;
+    fs::last_write_time(target, fs::last_write_time(source, ignored), ignored);
+    fs::permissions(target, fs::status(source, ignored).permissions(), ignored);
+}
+
+void FileSystem::removeFile(const fs::path& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+    if (error)
+        throw fileFailure("delete", path, error.value());
+}
+
+FileSystem& realFileSystem()
+{
+    static FileSystem files;
+    return files;
+}
+
+bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b)
+{
+    if (!files.isRegularFile(a) || !files.isRegularFile(b))
+        return false;
+    std::error_code error;
+    if (fs::file_size(a, error) != fs::file_size(b, error) || error)
+        return false;
+    return files.readFile(a) == files.readFile(b);
+}
+
+} // namespace tavrel

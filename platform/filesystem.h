@@ -1,0 +1,57 @@
+#pragma once
+// The file operations the engine performs on a site folder and the backup
+// folder, behind one narrow interface so that tests can make any of them fail
+// the way a full disk or a read-only folder would.
+//
+// Every mutating call either completes or throws tavrel::Failure with the
+// file and the cause; a failed write never leaves half a file behind under
+// the target's name.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+namespace fs = std::filesystem;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool exists(const fs::path& path);
+    virtual bool isDirectory(const fs::path& path);
+    virtual bool isRegularFile(const fs::path& path);
+
+    // Names (not paths) of the regular files directly inside dir, unsorted.
+    // Throws when the folder cannot be read.
+    virtual std::vector<std::string> listFiles(const fs::path& dir);
+
+    // Whole content of a file. Throws when it cannot be read.
+    virtual std::string readFile(const fs::path& path);
+
+    // Creates dir (one level). Throws unless it exists afterwards.
+    virtual void createDirectory(const fs::path& dir);
+
+    // Replaces target with bytes: written to a temporary file beside it,
+    // flushed to disk, then renamed over target, so a crash leaves the old
+    // file or the new one.
+    virtual void writeFile(const fs::path& target, std::string_view bytes);
+
+    // Copies source over target the same way, byte for byte, keeping the
+    // source's modification time and permission bits; the folder entry is
+    // flushed too, so the copy survives a crash once this returns.
+    virtual void copyFile(const fs::path& source, const fs::path& target);
+
+    // Removes one file. Throws when it exists and cannot be removed.
+    virtual void removeFile(const fs::path& path);
+};
+
+// The file system of the machine.
+FileSystem& realFileSystem();
+
+// True when both files exist and hold the same bytes.
+bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b);
+
+} // namespace tavrel

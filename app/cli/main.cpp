@@ -230,15 +230,15 @@ int options(const std::vector<std::string>& args, const fs::path& programFolder)
 int run(std::vector<std::string> args)
 {
     fs::path programFolder = executableFolder();
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << usageText;
-        return exitDone;
-    }
     if (!args.empty() && args[0] == "--program-folder") {
         if (args.size() < 2)
             throw UsageError{"--program-folder needs a folder"};
         programFolder = fs::absolute(args[1]);
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << usageText;
+        return exitDone;
     }
     if (args.empty())
         throw UsageError{"no verb given"};

@@ -1,0 +1,128 @@
+#include "engine/keydraw.h"
+#include "engine/keys.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tavrel {
+namespace {
+
+TEST(Decryptsub, EachOperationDigitOnTheDigitRow)
+{
+    struct Case {
+        int c;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "9876543210"}, {5, "9876543210"}, {0, "9876543210"},  // reverse
+        {2, "9012345678"}, {7, "9012345678"},                     // decrement
+        {3, "1234567890"}, {9, "1234567890"},                     // rotate
+        {4, "2468024680"}, {8, "2468024680"}, {6, "2468024680"},  // add ahead
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(decryptsub(test.c, "0123456789"), test.expected) << "operation digit " << test.c;
+}
+
+TEST(Decryptsub, ShortKeys)
+{
+    EXPECT_EQ(decryptsub(2, "0"), "9");
+    EXPECT_EQ(decryptsub(4, "7"), "4");   // doubled mod 10
+    EXPECT_EQ(decryptsub(4, "37"), "64"); // each doubled
+    EXPECT_EQ(decryptsub(3, "5"), "5");
+    for (int c = 0; c <= 9; ++c)
+        EXPECT_EQ(decryptsub(c, ""), "") << c;
+}
+
+TEST(Decrypt, ShortScrambleKeysApplyTheirOwnDigitsInOrder)
+{
+    const std::string key2 = "0123456789012345678901234567890123456789012345678901234567890123";
+    EXPECT_EQ(decrypt("", key2), key2);
+    EXPECT_EQ(decrypt("3", key2), decryptsub(3, key2));
+    EXPECT_EQ(decrypt("41", key2), decryptsub(1, decryptsub(4, key2)));
+    EXPECT_EQ(decrypt("82745", key2),
+              decryptsub(5, decryptsub(4, decryptsub(7, decryptsub(2, decryptsub(8, key2))))));
+}
+
+TEST(Decrypt, LongScrambleKeysFirstScrambleTheirOwnHead)
+{
+    const std::string key2 = "9182736450918273645091827364509182736450918273645091827364509182";
+    // Seven digits: d6 d7 act on d1..d5, and the five that come out act on key2.
+    EXPECT_EQ(decrypt("1234567", key2), decrypt(decrypt("67", "12345"), key2));
+    // Ten digits: d6..d10 act on d1..d5.
+    EXPECT_EQ(decrypt("1234509876", key2), decrypt(decrypt("09876", "12345"), key2));
+    // Any length keeps the tile key 64 digits, a 1000-digit key included.
+    EXPECT_EQ(decrypt(std::string(1000, '7'), key2).size(), 64u);
+}
+
+TEST(Slicing, CandidateNamesInOrder)
+{
+    std::string key;
+    for (int i = 0; i < 64; ++i)
+        key += static_cast<char>('0' + i % 10);
+    const auto names = candidateNames(key);
+    ASSERT_EQ(names.size(), 31u);
+    EXPECT_EQ(names[0], key);
+    EXPECT_EQ(names[1], key.substr(0, 32));
+    EXPECT_EQ(names[2], key.substr(32, 32));
+    EXPECT_EQ(names[3], key.substr(0, 16));
+    EXPECT_EQ(names[7], key.substr(0, 8));
+    EXPECT_EQ(names[15], key.substr(0, 4));
+    EXPECT_EQ(names[30], key.substr(60, 4));
+    // Row 2, column 1 of a 4 x 4 mosaic is slice 5.
+    EXPECT_EQ(tileName(key, 4, 4, 2, 1), key.substr(16, 4));
+    EXPECT_EQ(tileName(key, 2, 1, 2, 1), key.substr(32, 32));
+}
+
+TEST(KeyDraw, DigitsAreUniformAndDifferentForEachClockSeed)
+{
+    KeyGenerator random(42);
+    const std::string digits = random.digits(100000);
+    int counts[10] = {};
+    for (const char d : digits)
+        ++counts[d - '0'];
+    for (int d = 0; d < 10; ++d)
+        EXPECT_NEAR(counts[d], 10000, 500) << "digit " << d;
+
+    // Two generators seeded in the same instant still draw different keys.
+    KeyGenerator first, second;
+    first.seedFromTimeOfDay();
+    second.seedFromTimeOfDay();
+    EXPECT_NE(first.digits(64), second.digits(64));
+}
+
+TEST(KeyDraw, ATakenCandidateNameMakesTheTileKeyRedrawn)
+{
+    test::ScratchFolder tiles;
+    // Predict the first draw, then occupy one of its 4-digit slices.
+    KeyGenerator preview(7);
+    const std::string scrambleKey = preview.digits(10);
+    const std::string firstTileKey = decrypt(scrambleKey, preview.digits(64));
+    test::writeBytes(tiles / (firstTileKey.substr(8, 4) + ".gif"), "x");
+
+    KeyGenerator random(7);
+    const DrawnKeys keys = drawKeys(10, tiles.path(), realFileSystem(), random);
+    EXPECT_EQ(keys.scrambleKey, scrambleKey) << "the scramble key stays";
+    EXPECT_NE(keys.tileKey, firstTileKey);
+    EXPECT_EQ(keys.tileKey, decrypt(keys.scrambleKey, keys.scrambledTileKey));
+    for (const auto& name : candidateNames(keys.tileKey))
+        EXPECT_NE(name, firstTileKey.substr(8, 4));
+
+    EXPECT_TRUE(isTileFileOf("1234.jpg", "1234"));
+    EXPECT_TRUE(isTileFileOf("1234", "1234"));
+    EXPECT_FALSE(isTileFileOf("12345.jpg", "1234"));
+}
+
+TEST(KeyDraw, KeyLengthBelowOneGivesAnEmptyScrambleKey)
+{
+    test::ScratchFolder tiles;
+    KeyGenerator random(3);
+    const DrawnKeys keys = drawKeys(0, tiles.path(), realFileSystem(), random);
+    EXPECT_EQ(keys.scrambleKey, "");
+    EXPECT_EQ(keys.tileKey, keys.scrambledTileKey);
+    EXPECT_EQ(drawKeys(-5, tiles.path(), realFileSystem(), random).scrambleKey, "");
+}
+
+} // namespace
+} // namespace tavrel

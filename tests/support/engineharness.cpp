@@ -1,0 +1,42 @@
+#include "support/engineharness.h"
+
+#include "engine/pagefiles.h"
+#include "engine/sitelisting.h"
+
+namespace tavrel::test {
+
+EngineHarness::EngineHarness(FileSystem& fileSystem, std::uint64_t seed)
+    : site(root / "site"), program(root / "program"), files(fileSystem), random(seed)
+{
+    fs::create_directories(site);
+    fs::create_directories(backupFolder(program));
+    options.KeyLength = 10;
+}
+
+EngineContext EngineHarness::context()
+{
+    return contextFor(site);
+}
+
+EngineContext EngineHarness::contextFor(const fs::path& siteFolder)
+{
+    return EngineContext{siteFolder, program, options, messages, files, random};
+}
+
+LockRequest EngineHarness::requestFor(const std::string& name)
+{
+    const bool locked = fs::exists(site / (name + std::string(pageSuffix)));
+    return tavrel::requestFor(nodeFor(locked ? name + std::string(pageSuffix) : name));
+}
+
+bool EngineHarness::lock(const std::string& name)
+{
+    return lockpicture(requestFor(name), context());
+}
+
+bool EngineHarness::unlock(const std::string& name)
+{
+    return unlockpicture(requestFor(name), context());
+}
+
+} // namespace tavrel::test

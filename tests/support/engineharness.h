@@ -1,0 +1,38 @@
+#pragma once
+// A site folder and a program folder in scratch space, with an engine
+// context over them that records the messages the engine shows.
+
+#include "engine/engine.h"
+#include "support/scratch.h"
+
+#include <string>
+#include <vector>
+
+namespace tavrel::test {
+
+class RecordedMessages : public MessageSink {
+public:
+    void warning(std::string_view text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+};
+
+struct EngineHarness {
+    explicit EngineHarness(FileSystem& fileSystem = realFileSystem(), std::uint64_t seed = 1);
+
+    EngineContext context();
+    EngineContext contextFor(const fs::path& siteFolder);
+    // Lock or unlock name as the navigator would ask for it now.
+    bool lock(const std::string& name);
+    bool unlock(const std::string& name);
+    LockRequest requestFor(const std::string& name);
+
+    ScratchFolder root;
+    fs::path site;
+    fs::path program;
+    ProtectionOptions options;
+    RecordedMessages messages;
+    FileSystem& files;
+    KeyGenerator random;
+};
+
+} // namespace tavrel::test

@@ -1,0 +1,30 @@
+#pragma once
+// Test pictures made on the spot, and comparisons of what a browser shows
+// with the picture it should show.
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace tavrel::test {
+
+// A photo-like test picture: smooth colour gradients with a few hard-edged
+// blocks, different in every corner so that a shift or flip shows.
+QImage testPicture(int width, int height);
+
+// Writes picture as a GIF (palette of 216 web colours, so each pixel keeps
+// its nearest web colour) / as a JPEG of the given quality.
+void writeGif(const QImage& picture, const std::filesystem::path& path);
+void writeJpeg(const QImage& picture, const std::filesystem::path& path, int quality = 90);
+
+// The picture as the browser should show it: what a decoder reads back.
+QImage readPicture(const std::filesystem::path& path);
+
+// Largest difference of any colour channel between region (0, 0, w, h) of
+// shot and picture; -1 when shot is smaller than picture.
+int largestDifference(const QImage& shot, const QImage& picture);
+
+// Mean absolute channel difference over the picture's area.
+double meanDifference(const QImage& shot, const QImage& picture);
+
+} // namespace tavrel::test

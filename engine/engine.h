@@ -8,8 +8,8 @@
 //   <program folder>/backup/<site id>/name   the picture's bytes
 // The site id keeps equally named pictures of different site folders apart.
 
-#include "engine/keygenerator.h"
-#include "engine/messages.h"
+#include "platform/randomgenerator.h"
+#include "platform/messages.h"
 #include "options/protectionoptions.h"
 #include "platform/filesystem.h"
 
@@ -31,7 +31,7 @@ struct EngineContext {
     const ProtectionOptions& options;
     MessageSink& messages;
     FileSystem& files;
-    KeyGenerator& random;
+    RandomGenerator& random;
 };
 
 // The tile folder of the site folder.

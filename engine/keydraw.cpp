@@ -12,7 +12,7 @@ bool isTileFileOf(const std::string& file, const std::string& name)
         || (file.size() > name.size() && file.compare(0, name.size(), name) == 0 && file[name.size()] == '.');
 }
 
-DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, KeyGenerator& random)
+DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, RandomGenerator& random)
 {
     DrawnKeys keys;
     keys.scrambleKey = random.digits(keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0);

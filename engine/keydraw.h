@@ -2,7 +2,7 @@
 // Drawing a lock's keys: the scramble key, then scrambled tile keys until
 // the tile key they give has all 31 candidate names free in the tile folder.
 
-#include "engine/keygenerator.h"
+#include "platform/randomgenerator.h"
 #include "platform/filesystem.h"
 
 #include <string>
@@ -21,6 +21,6 @@ bool isTileFileOf(const std::string& file, const std::string& name);
 // Draws keyLength digits of scramble key (none when keyLength < 1), then
 // redraws the scrambled tile key until no candidate name of the tile key is
 // taken in tileFolder.
-DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, KeyGenerator& random);
+DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, RandomGenerator& random);
 
 } // namespace tavrel

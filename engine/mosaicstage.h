@@ -1,10 +1,13 @@
 #pragma once
 // The mosaic stage of a JPEG lock: decides whether the picture is cut into
-// tiles and, if so, writes them. Until the picture can be cut, every JPEG is
-// stored whole by the lock's plain copy.
+// up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A JPEG
+// that is not cut is stored whole by the lock's plain copy.
 
 #include "engine/engine.h"
+#include "imaging/dibsection.h"
+#include "imaging/mosaicplan.h"
 
+#include <memory>
 #include <vector>
 
 namespace tavrel {
@@ -12,13 +15,32 @@ namespace tavrel {
 struct MosaicOutcome {
     int rows = 1;
     int cols = 1;
-    bool written = false;           // the tiles are written; the lock skips its plain copy
-    std::vector<fs::path> tiles;    // the files written, for the lock to remove if it fails later
+    bool written = false;         // the tiles are written; the lock skips its plain copy
+    std::vector<fs::path> tiles;  // the files written, for the lock to remove if it fails later
 };
 
-// Runs the stage for a JPEG request with the accepted tile key. When it
-// throws, it has removed the tiles it wrote.
+// Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
+// (3 would not divide a 64-digit key evenly, so it becomes 4).
+std::int16_t tilecount(double ratio);
+
+// A plan for a W x H picture in rows x cols tiles: band heights and tile
+// widths H / rows and W / cols, give or take a twentieth, drawn at random
+// (random is reseeded from the clock first); the last band and the last tile
+// of every band take the rest. Every tile is at least 1 pixel on each side.
+// Plan row 1 is the bottom band; the key's slices are laid out from the top
+// band down, as the page script shows them.
+MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows,
+                      const std::string& tileKey, RandomGenerator& random);
+
+// Runs the stage for a JPEG request with the accepted tile key. The JPEG
+// reader's messages reach context.messages; a picture it cannot read is left
+// for the plain copy. When the tiles cannot all be written, the ones written
+// are removed and the Failure goes on to the lock.
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey,
-                             const EngineContext& context);
+                             const EngineContext& context, const TileWriter& write = {});
+
+// The surface and plan of the last JPEG lock (replaced by the next one).
+std::shared_ptr<cDIBSection> currentSurface();
+const MosaicPlan& currentPlan();
 
 } // namespace tavrel

@@ -59,7 +59,8 @@ int openFile(const fs::path& path, int flags, int mode = 0)
     return TAVREL_OPEN(path.c_str(), flags | O_BINARY | O_CLOEXEC, mode);
 }
 
-void writeAll(int fd, const char* data, std::size_t size, const fs::path& shownAs)
+// Writes every byte; answers 0 or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
@@ -67,11 +68,18 @@ void writeAll(int fd, const char* data, std::size_t size, const fs::path& shownA
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw fileFailure("write", shownAs, errno);
+            return errno;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+    return 0;
+}
+
+void writeAllOrThrow(int fd, const char* data, std::size_t size, const fs::path& shownAs)
+{
+    if (const int error = writeAll(fd, data, size))
+        throw fileFailure("write", shownAs, error);
 }
 
 // Makes a rename or a new entry in dir durable. Windows has no such call;
@@ -188,7 +196,7 @@ void FileSystem::createDirectory(const fs::path& dir)
 
 void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
 {
-    replaceDurably(target, [&](int fd) { writeAll(fd, bytes.data(), bytes.size(), target); });
+    replaceDurably(target, [&](int fd) { writeAllOrThrow(fd, bytes.data(), bytes.size(), target); });
 }
 
 void FileSystem::copyFile(const fs::path& source, const fs::path& target)
@@ -207,7 +215,7 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
             }
             if (got == 0)
                 break;
-            writeAll(fd, buffer, static_cast<std::size_t>(got), target);
+            writeAllOrThrow(fd, buffer, static_cast<std::size_t>(got), target);
         }
     });
     // The copy is the picture: keep its date and permission bits.
@@ -222,6 +230,24 @@ void FileSystem::removeFile(const fs::path& path)
     fs::remove(path, error);
     if (error)
         throw fileFailure("delete", path, error.value());
+}
+
+int writeFileUnflushed(const fs::path& path, const void* data, std::size_t size)
+{
+    int error = 0;
+    {
+        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        if (out.get() < 0)
+            return errno;
+        error = writeAll(out.get(), static_cast<const char*>(data), size);
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    return error;
 }
 
 FileSystem& realFileSystem()

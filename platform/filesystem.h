@@ -48,6 +48,11 @@ public:
     virtual void removeFile(const fs::path& path);
 };
 
+// Writes size bytes to path, replacing it, without flushing to disk: for
+// files that are made again at will, such as tiles. Answers 0, or the errno
+// of the failure after removing what was written.
+int writeFileUnflushed(const fs::path& path, const void* data, std::size_t size);
+
 // The file system of the machine.
 FileSystem& realFileSystem();
 

@@ -77,7 +77,7 @@ TEST(Slicing, CandidateNamesInOrder)
 
 TEST(KeyDraw, DigitsAreUniformAndDifferentForEachClockSeed)
 {
-    KeyGenerator random(42);
+    RandomGenerator random(42);
     const std::string digits = random.digits(100000);
     int counts[10] = {};
     for (const char d : digits)
@@ -86,7 +86,7 @@ TEST(KeyDraw, DigitsAreUniformAndDifferentForEachClockSeed)
         EXPECT_NEAR(counts[d], 10000, 500) << "digit " << d;
 
     // Two generators seeded in the same instant still draw different keys.
-    KeyGenerator first, second;
+    RandomGenerator first, second;
     first.seedFromTimeOfDay();
     second.seedFromTimeOfDay();
     EXPECT_NE(first.digits(64), second.digits(64));
@@ -96,12 +96,12 @@ TEST(KeyDraw, ATakenCandidateNameMakesTheTileKeyRedrawn)
 {
     test::ScratchFolder tiles;
     // Predict the first draw, then occupy one of its 4-digit slices.
-    KeyGenerator preview(7);
+    RandomGenerator preview(7);
     const std::string scrambleKey = preview.digits(10);
     const std::string firstTileKey = decrypt(scrambleKey, preview.digits(64));
     test::writeBytes(tiles / (firstTileKey.substr(8, 4) + ".gif"), "x");
 
-    KeyGenerator random(7);
+    RandomGenerator random(7);
     const DrawnKeys keys = drawKeys(10, tiles.path(), realFileSystem(), random);
     EXPECT_EQ(keys.scrambleKey, scrambleKey) << "the scramble key stays";
     EXPECT_NE(keys.tileKey, firstTileKey);
@@ -117,7 +117,7 @@ TEST(KeyDraw, ATakenCandidateNameMakesTheTileKeyRedrawn)
 TEST(KeyDraw, KeyLengthBelowOneGivesAnEmptyScrambleKey)
 {
     test::ScratchFolder tiles;
-    KeyGenerator random(3);
+    RandomGenerator random(3);
     const DrawnKeys keys = drawKeys(0, tiles.path(), realFileSystem(), random);
     EXPECT_EQ(keys.scrambleKey, "");
     EXPECT_EQ(keys.tileKey, keys.scrambledTileKey);

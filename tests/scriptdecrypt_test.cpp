@@ -1,7 +1,7 @@
 // The page script's own decrypt, run in node, must give the tile key that
 // the program computes: the browser finds the tiles only if both agree.
 
-#include "engine/keygenerator.h"
+#include "platform/randomgenerator.h"
 #include "engine/keys.h"
 #include "engine/pagefiles.h"
 #include "support/scratch.h"
@@ -15,7 +15,7 @@ namespace {
 
 TEST(ScriptDecrypt, AgreesWithTheProgramOnRandomKeys)
 {
-    KeyGenerator random(2024);
+    RandomGenerator random(2024);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50, 100, 1000}) {
         for (int i = 0; i < 20; ++i)

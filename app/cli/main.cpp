@@ -134,7 +134,7 @@ int lockOrUnlock(Command command, const std::vector<std::string>& args, const fs
     }
 
     const ProtectionOptions options = loadOrWarn(programFolder, messages);
-    KeyGenerator random;
+    RandomGenerator random;
     const EngineContext context{folder, programFolder, options, messages, realFileSystem(), random};
     const bool terminal = isatty(fileno(stderr)) != 0;
     const char* doing = command == Command::Lock ? "Locking" : "Unlocking";

@@ -32,7 +32,7 @@ struct EngineHarness {
     ProtectionOptions options;
     RecordedMessages messages;
     FileSystem& files;
-    KeyGenerator random;
+    RandomGenerator random;
 };
 
 } // namespace tavrel::test

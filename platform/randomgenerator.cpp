@@ -1,17 +1,17 @@
-#include "engine/keygenerator.h"
+#include "platform/randomgenerator.h"
 
 #include <chrono>
 
 namespace tavrel {
 
-KeyGenerator::KeyGenerator()
+RandomGenerator::RandomGenerator()
 {
     seedFromTimeOfDay();
 }
 
-KeyGenerator::KeyGenerator(std::uint64_t fixedSeed) : engine_(fixedSeed), fixed_(true) {}
+RandomGenerator::RandomGenerator(std::uint64_t fixedSeed) : engine_(fixedSeed), fixed_(true) {}
 
-void KeyGenerator::seedFromTimeOfDay()
+void RandomGenerator::seedFromTimeOfDay()
 {
     if (fixed_)
         return;
@@ -25,13 +25,13 @@ void KeyGenerator::seedFromTimeOfDay()
     engine_.seed(seed);
 }
 
-double KeyGenerator::next()
+double RandomGenerator::next()
 {
     // 53 random bits give every double of [0, 1) the same chance; never 1.
     return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
 }
 
-std::string KeyGenerator::digits(std::size_t count)
+std::string RandomGenerator::digits(std::size_t count)
 {
     std::string text(count, '0');
     for (char& d : text) {

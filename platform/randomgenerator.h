@@ -1,5 +1,5 @@
 #pragma once
-// The random source of key draws (and, later, of mosaic band sizes).
+// The pseudo-random generator of key draws and mosaic band sizes.
 // A lock reseeds it from the clock; two locks in the same second still draw
 // different keys because the seed mixes the time of day in nanoseconds with
 // the system's entropy source.
@@ -10,12 +10,12 @@
 
 namespace tavrel {
 
-class KeyGenerator {
+class RandomGenerator {
 public:
     // Seeded from the clock; every seedFromTimeOfDay() reseeds.
-    KeyGenerator();
+    RandomGenerator();
     // A fixed sequence for tests: seedFromTimeOfDay() then changes nothing.
-    explicit KeyGenerator(std::uint64_t fixedSeed);
+    explicit RandomGenerator(std::uint64_t fixedSeed);
 
     void seedFromTimeOfDay();
 

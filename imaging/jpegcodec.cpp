@@ -1,0 +1,136 @@
+#include "imaging/jpegcodec.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <memory>
+
+namespace tavrel::jpegcodec {
+
+namespace {
+
+struct HandleDestroy {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Handle = std::unique_ptr<void, HandleDestroy>;
+
+struct BufferFree {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+
+// In TurboJPEG 2.1 a handle that once wrote an optimised or progressive JPEG
+// may write corrupt baseline files afterwards, so every kind of work keeps
+// its own handle, and the encoder writes baseline only.
+tjhandle decoder()
+{
+    static Handle handle(tjInitDecompress());
+    return handle.get();
+}
+
+tjhandle encoder()
+{
+    static Handle handle(tjInitCompress());
+    return handle.get();
+}
+
+// Warnings after which the picture has still been decoded whole.
+bool harmless(const char* warning)
+{
+    for (const char* benign : {"extraneous bytes before marker", "unknown JFIF revision",
+                               "Unknown Adobe color transform"}) {
+        if (std::strstr(warning, benign))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool available(int& code)
+{
+    code = 0;
+    if (decoder() && encoder())
+        return true;
+    code = -1;
+    return false;
+}
+
+std::optional<Header> readHeader(const std::uint8_t* data, std::size_t size)
+{
+    tjhandle handle = decoder();
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!handle || size > 0xFFFFFFFFul
+        || tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                               &colorspace)
+            != 0
+        || width <= 0 || height <= 0)
+        return std::nullopt;
+    return Header{width, height};
+}
+
+Header scaledSize(Header full, int denominator)
+{
+    const tjscalingfactor factor{1, denominator};
+    return Header{TJSCALED(full.width, factor), TJSCALED(full.height, factor)};
+}
+
+std::optional<std::string> decode(const std::uint8_t* data, std::size_t size, PixelView target)
+{
+    tjhandle handle = decoder();
+    if (!handle)
+        return std::string("the JPEG codec could not be started");
+    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), target.data(), target.width(),
+                      static_cast<int>(target.stride()), target.height(), TJPF_BGR, TJFLAG_BOTTOMUP)
+        == 0)
+        return std::nullopt;
+    const char* message = tjGetErrorStr2(handle);
+    if (tjGetErrorCode(handle) == TJERR_WARNING && harmless(message))
+        return std::nullopt;
+    return std::string(message);
+}
+
+int codecQuality(int quality)
+{
+    if (quality < 1)
+        return 75;
+    return quality > 100 ? 100 : quality;
+}
+
+Encoded encode(ConstPixelView view, int quality)
+{
+    static std::unique_ptr<unsigned char, BufferFree> buffer;
+    static unsigned long capacity = 0;
+    Encoded result;
+    tjhandle handle = encoder();
+    if (!handle) {
+        result.error = "the JPEG codec could not be started";
+        return result;
+    }
+    // One buffer, large enough for the worst case, serves every tile.
+    const unsigned long needed = tjBufSize(view.width(), view.height(), TJSAMP_420);
+    if (needed == static_cast<unsigned long>(-1) || needed > 0x7FFFFFFFul) {
+        result.error = "picture too large to encode";
+        return result;
+    }
+    if (needed > capacity) {
+        buffer.reset(tjAlloc(static_cast<int>(needed)));
+        capacity = buffer ? needed : 0;
+        if (!buffer) {
+            result.error = "not enough memory to encode";
+            return result;
+        }
+    }
+    unsigned char* out = buffer.get();
+    unsigned long size = capacity;
+    if (tjCompress2(handle, view.data(), view.width(), static_cast<int>(view.stride()), view.height(), TJPF_BGR,
+                    &out, &size, TJSAMP_420, codecQuality(quality), TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
+        != 0) {
+        result.error = tjGetErrorStr2(handle);
+        return result;
+    }
+    result.data = out;
+    result.size = size;
+    return result;
+}
+
+} // namespace tavrel::jpegcodec

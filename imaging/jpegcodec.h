@@ -1,0 +1,52 @@
+#pragma once
+// The JPEG codec behind the bridge: libjpeg-turbo's TurboJPEG API. Its
+// handles, flags and error texts stay in jpegcodec.cpp; what leaves it is a
+// plain result. One handle per kind of work (decoding, encoding) lives for
+// the whole process and is used from one thread.
+
+#include "imaging/pixelview.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavrel::jpegcodec {
+
+struct Header {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The picture size from the JPEG's header; nothing when data is no JPEG.
+std::optional<Header> readHeader(const std::uint8_t* data, std::size_t size);
+
+// Decodes data into target (blue-green-red, bottom-up), scaled down to
+// target's size, which must be the picture's size or one of the codec's
+// scaled sizes (see scaledSize). Answers nothing on success, else the codec's
+// complaint. A picture that decodes whole with only a harmless warning, such
+// as stray bytes before a marker, is a success; a truncated or corrupt one is
+// not.
+std::optional<std::string> decode(const std::uint8_t* data, std::size_t size, PixelView target);
+
+// The size the codec decodes a width x height picture to at 1/denominator
+// (denominator 1, 2, 4 or 8).
+Header scaledSize(Header full, int denominator);
+
+// Encodes view as a baseline JPEG at quality (mapped into 1..100; 0 or less,
+// never set by the user, gives the codec's usual 75). On success the bytes
+// stay valid until the next encode.
+struct Encoded {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::string error;  // empty on success
+};
+Encoded encode(ConstPixelView view, int quality);
+
+// The quality the codec is given for a requested quality.
+int codecQuality(int quality);
+
+// False when the codec could not be started; the code says why.
+bool available(int& code);
+
+} // namespace tavrel::jpegcodec

@@ -1,0 +1,150 @@
+#include "imaging/jpegfile.h"
+
+#include "imaging/jpegcodec.h"
+#include "platform/filesystem.h"
+#include "platform/programfolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace tavrel {
+
+namespace {
+
+std::string pathText(const std::filesystem::path& file)
+{
+    return displayPath(file);
+}
+
+// What a replaced file had that its successor keeps.
+struct KeptAttributes {
+    std::filesystem::perms permissions{};
+    std::filesystem::file_time_type modified{};
+#ifndef _WIN32
+    struct timespec times[2]{};
+#endif
+};
+
+std::optional<KeptAttributes> attributesOf(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status))
+        return std::nullopt;
+    KeptAttributes kept;
+    kept.permissions = status.permissions();
+    kept.modified = std::filesystem::last_write_time(file, error);
+#ifndef _WIN32
+    struct stat info{};
+    if (::stat(file.c_str(), &info) == 0) {
+        kept.times[0] = info.st_atim;
+        kept.times[1] = info.st_mtim;
+    }
+#endif
+    return kept;
+}
+
+void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& kept)
+{
+    std::error_code ignored;
+#ifndef _WIN32
+    ::utimensat(AT_FDCWD, file.c_str(), kept.times, 0);
+#else
+    std::filesystem::last_write_time(file, kept.modified, ignored);
+#endif
+    std::filesystem::permissions(file, kept.permissions, ignored);
+}
+
+[[noreturn]] void failWrite(const std::filesystem::path& file, int code, const std::string& cause)
+{
+    throw JpegWriteError("Failed to save to JPG " + pathText(file) + std::to_string(code), cause);
+}
+
+} // namespace
+
+JpegWriteError::JpegWriteError(std::string description, const std::string& cause)
+    : Failure(cause.empty() ? description : description + " (" + cause + ")"),
+      description_(std::move(description)), source_(executableName() + ".mIntelJPEGLibrary")
+{
+}
+
+std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages)
+{
+    int code = 0;
+    if (!jpegcodec::available(code)) {
+        messages.warning("Failed to initialise the IJL library: " + std::to_string(code));
+        return std::nullopt;
+    }
+    JpegData jpeg;
+    std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (in && !error) {
+        jpeg.bytes.resize(size);
+        in.read(reinterpret_cast<char*>(jpeg.bytes.data()), static_cast<std::streamsize>(size));
+    }
+    const auto header = in && !error ? jpegcodec::readHeader(jpeg.bytes.data(), jpeg.bytes.size()) : std::nullopt;
+    if (!header) {
+        messages.warning("Failed to read JPG " + pathText(file));
+        return std::nullopt;
+    }
+    jpeg.width = header->width;
+    jpeg.height = header->height;
+    return jpeg;
+}
+
+bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path&,
+                    MessageSink& messages, int denominator)
+{
+    const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
+    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(size.width) + 3) & ~std::uint64_t{3};
+    // A header may claim any size; refuse what no sound picture needs before
+    // asking for the memory.
+    if (stride * static_cast<std::uint64_t>(size.height) > largestDecodedPicture || !surface.Create(size.width, size.height)) {
+        messages.warning("Cannot create DIB");
+        return false;
+    }
+    if (jpegcodec::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels())) {
+        messages.warning("Cannot read Image Data from file.");
+        return false;
+    }
+    return true;
+}
+
+bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, MessageSink& messages)
+{
+    const auto jpeg = LoadJpegFile(file, messages);
+    return jpeg && DecodeJpegData(surface, *jpeg, file, messages);
+}
+
+void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality)
+{
+    int code = 0;
+    if (!jpegcodec::available(code))
+        throw JpegWriteError("Failed to initialise the IJL library: " + std::to_string(code), "");
+    const auto kept = attributesOf(file);
+    if (kept) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error)
+            throw fileFailure("delete", file, error.value());
+    }
+    const auto encoded = jpegcodec::encode(view, quality);
+    if (!encoded.error.empty())
+        failWrite(file, -1, encoded.error);
+    if (const int error = writeFileUnflushed(file, encoded.data, encoded.size))
+        failWrite(file, error, std::strerror(error));
+    if (kept)
+        restoreAttributes(file, *kept);
+}
+
+bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file, int quality)
+{
+    WriteJpegPixels(surface.pixels(), file, quality);
+    return true;
+}
+
+} // namespace tavrel

@@ -1,0 +1,70 @@
+#pragma once
+// The JPEG bridge between pixel surfaces and JPEG files.
+//
+// The reader shows its own messages (titled "Tavrel" by the window):
+//   "Failed to read JPG <file>"          missing file, or not a JPEG
+//   "Cannot create DIB"                  no surface of the picture's size
+//   "Cannot read Image Data from file."  truncated or corrupt picture data
+// and answers false. The writer raises JpegWriteError instead.
+
+#include "imaging/dibsection.h"
+#include "platform/failure.h"
+#include "platform/messages.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// Pictures whose decoded pixels would take more memory than this are
+// refused before anything is allocated, whatever their header claims.
+inline constexpr std::uint64_t largestDecodedPicture = std::uint64_t{1} << 30;
+
+// Error 26001 of the JPEG writer. description() is the writer's own text;
+// what() adds the cause when one is known.
+class JpegWriteError : public Failure {
+public:
+    JpegWriteError(std::string description, const std::string& cause);
+    int number() const { return 26001; }
+    // The running executable's name followed by ".mIntelJPEGLibrary".
+    const std::string& source() const { return source_; }
+    const std::string& description() const { return description_; }
+
+private:
+    std::string description_;
+    std::string source_;
+};
+
+// A JPEG file read into memory, with its picture size.
+struct JpegData {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Reads file and its header; nothing (after "Failed to read JPG <file>")
+// when it cannot be read or is no JPEG.
+std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages);
+
+// Decodes jpeg into surface, which it creates, at 1/denominator of its size
+// (1, 2, 4 or 8); false after a message.
+bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path& file,
+                    MessageSink& messages, int denominator = 1);
+
+// Reads the whole picture of file into surface; true when it was read.
+bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, MessageSink& messages);
+
+// Writes the surface's picture to file at quality, and answers true. A file
+// it replaces keeps its permission bits and its access and modification
+// times (a creation time cannot be set on every platform). Throws
+// JpegWriteError when encoding or writing fails; a failure to delete the
+// replaced file throws Failure before anything is written.
+bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file, int quality);
+
+// The same for any rectangle of pixels: what the tile cutter writes.
+void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality);
+
+} // namespace tavrel

@@ -116,8 +116,8 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
         // The tile names were free when the key was drawn: whatever bears
         // them now was written by this lock.
         for (const auto& tile : outcome.tiles) {
-            std::error_code ignored;
-            fs::remove(tile, ignored);
+            if (context.files.isRegularFile(tile))
+                context.files.removeFile(tile);
         }
         throw;
     }

@@ -128,6 +128,8 @@ void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int
     const auto kept = attributesOf(file);
     if (kept) {
         std::error_code error;
+        if (std::filesystem::is_directory(file, error))
+            throw fileFailure("replace", file, EISDIR);  // a folder is never deleted for a tile
         std::filesystem::remove(file, error);
         if (error)
             throw fileFailure("delete", file, error.value());

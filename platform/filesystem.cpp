@@ -227,6 +227,8 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
 void FileSystem::removeFile(const fs::path& path)
 {
     std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error)))
+        throw fileFailure("delete", path, EISDIR);  // files only, never a folder
     fs::remove(path, error);
     if (error)
         throw fileFailure("delete", path, error.value());

@@ -44,7 +44,8 @@ public:
     // flushed too, so the copy survives a crash once this returns.
     virtual void copyFile(const fs::path& source, const fs::path& target);
 
-    // Removes one file. Throws when it exists and cannot be removed.
+    // Removes one file (never a folder). Throws when it exists and cannot be
+    // removed.
     virtual void removeFile(const fs::path& path);
 };
 

@@ -43,5 +43,38 @@ TEST(Browser, ProtectedPageShowsTheLockedPicture)
     }
 }
 
+TEST(Browser, MosaicIsRebuiltWithoutGapOrShift)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        std::int16_t tileSize;
+        int rows, cols;
+    };
+    const Case cases[] = {
+        {"4 x 4", 420, 300, 100, 4, 4},
+        {"2 x 1", 210, 150, 199, 1, 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        test::EngineHarness h;
+        h.options.MosaicEnabled = -1;
+        h.options.TileWidth = h.options.TileHeight = test.tileSize;
+        h.options.JpegQuality = 95;
+        test::writeJpeg(test::testPicture(test.width, test.height), h.site / "photo.jpg", 95);
+        const QImage expected = test::readPicture(h.site / "photo.jpg");
+        ASSERT_TRUE(h.lock("photo.jpg"));
+        const std::string script = test::readBytes(h.site / "photo.jpg.JS");
+        ASSERT_NE(script.find("KEY4=" + std::to_string(test.rows) + ";KEY5=" + std::to_string(test.cols) + ";"),
+                  std::string::npos);
+
+        const QImage shot = test::browserScreenshot(h.site / "photo.jpg.htm", test.width + 100, test.height + 100);
+        EXPECT_LE(test::meanDifference(shot, expected), 3.0);
+        EXPECT_LE(test::worstLineDifference(shot, expected), 12.0);
+        EXPECT_EQ(shot.pixel(test.width + 20, 10), qRgb(255, 255, 255));
+        EXPECT_EQ(shot.pixel(10, test.height + 20), qRgb(255, 255, 255));
+    }
+}
+
 } // namespace
 } // namespace tavrel

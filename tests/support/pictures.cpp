@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -172,6 +173,24 @@ double meanDifference(const QImage& shot, const QImage& picture)
         }
     }
     return total / (3.0 * picture.width() * picture.height());
+}
+
+double worstLineDifference(const QImage& shot, const QImage& picture)
+{
+    if (shot.width() < picture.width() || shot.height() < picture.height())
+        return 255;
+    std::vector<double> rows(static_cast<std::size_t>(picture.height())), columns(static_cast<std::size_t>(picture.width()));
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = shot.pixel(x, y);
+            const QRgb b = picture.pixel(x, y);
+            const double difference =
+                (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))) / 3.0;
+            rows[static_cast<std::size_t>(y)] += difference / picture.width();
+            columns[static_cast<std::size_t>(x)] += difference / picture.height();
+        }
+    }
+    return std::max(*std::max_element(rows.begin(), rows.end()), *std::max_element(columns.begin(), columns.end()));
 }
 
 } // namespace tavrel::test

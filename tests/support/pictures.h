@@ -27,4 +27,8 @@ int largestDifference(const QImage& shot, const QImage& picture);
 // Mean absolute channel difference over the picture's area.
 double meanDifference(const QImage& shot, const QImage& picture);
 
+// The largest mean absolute channel difference along any one row or column
+// of the picture's area: a gap or a shifted tile shows as a line far off.
+double worstLineDifference(const QImage& shot, const QImage& picture);
+
 } // namespace tavrel::test

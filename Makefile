@@ -21,3 +21,9 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Benchmark: a release build, then bench/run prints times, ratios and peak memory.
+bench: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release
+	bench/run build-release

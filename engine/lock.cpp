@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 
 #include <cerrno>
+#include <future>
 
 namespace tavrel {
 
@@ -38,6 +39,42 @@ private:
     FileSystem& files_;
     std::vector<fs::path> paths_;
     bool committed_ = false;
+};
+
+// Copies the picture into the backup folder on another thread while the
+// lock cuts and copies it, so the wait for the disk costs no time.
+class BackupCopy {
+public:
+    BackupCopy(FileSystem& files, const fs::path& picture, const fs::path& backup)
+    {
+        auto copy = [&files, picture, backup] { files.copyFile(picture, backup); };
+        try {
+            copying_ = std::async(std::launch::async, copy);
+        } catch (const std::system_error&) {
+            copy();  // no second thread to be had
+        }
+    }
+    BackupCopy(const BackupCopy&) = delete;
+    BackupCopy& operator=(const BackupCopy&) = delete;
+    ~BackupCopy()
+    {
+        if (!copying_.valid())
+            return;
+        try {
+            copying_.get();
+        } catch (const Failure&) {
+            // The lock is failing already, and says why.
+        }
+    }
+    // Returns once the backup is on disk; throws the copy's Failure.
+    void finish()
+    {
+        if (copying_.valid())
+            copying_.get();
+    }
+
+private:
+    std::future<void> copying_;
 };
 
 void ensureFolder(FileSystem& files, const fs::path& folder)
@@ -91,30 +128,39 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
     const DrawnKeys keys = drawKeys(context.options.KeyLength, tileFolder(context), files, context.random);
 
     WrittenFiles written(files);
+    // An older backup here is this picture's own from an earlier lock that was
+    // undone (its page is gone), so it may be replaced.
+    if (!files.exists(backup))
+        written.add(backup);
+    BackupCopy backupCopy(files, picture, backup);
+
     MosaicOutcome mosaic;
     if (request.isJpeg) {
         mosaic = runMosaicStage(request, keys.tileKey, context);
         for (const auto& tile : mosaic.tiles)
             written.add(tile);
     }
-    if (!mosaic.written) {
-        const fs::path tile = tileFolder(context) / (keys.tileKey + (request.isJpeg ? ".jpg" : ".gif"));
-        written.add(tile);
-        files.copyFile(picture, tile);
+    try {
+        if (!mosaic.written) {
+            const fs::path tile = tileFolder(context) / (keys.tileKey + (request.isJpeg ? ".jpg" : ".gif"));
+            written.add(tile);
+            files.copyFile(picture, tile);
+        }
+
+        written.add(script);
+        files.writeFile(script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows,
+                                               mosaic.cols, request.isJpeg));
+        written.add(page);
+        files.writeFile(page, protectedPageText(request.name));
+
+        // The picture leaves the site folder only once its backup is on disk.
+        backupCopy.finish();
+        files.removeFile(picture);
+    } catch (const Failure&) {
+        finishCheck(mosaic, context.messages);  // what the reader found still counts
+        throw;
     }
-
-    written.add(script);
-    files.writeFile(script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows,
-                                           mosaic.cols, request.isJpeg));
-    written.add(page);
-    files.writeFile(page, protectedPageText(request.name));
-
-    // An older backup here is this picture's own from an earlier lock that was
-    // undone (its page is gone), so it may be replaced.
-    if (!files.exists(backup))
-        written.add(backup);
-    files.copyFile(picture, backup);
-    files.removeFile(picture);
+    finishCheck(mosaic, context.messages);
     written.commit();
     return true;
 }

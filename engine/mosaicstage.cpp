@@ -19,6 +19,31 @@ MosaicPlan planOfLastMosaic;
 // its data as a full decode would.
 constexpr int checkingScale = 8;
 
+// Keeps the messages of a check that runs off the calling thread.
+class CollectedMessages : public MessageSink {
+public:
+    void warning(std::string_view text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+};
+
+std::future<std::vector<std::string>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
+                                                 const fs::path& picture)
+{
+    auto check = [surface, picture](const JpegData& data) {
+        CollectedMessages messages;
+        DecodeJpegData(*surface, data, picture, messages, checkingScale);
+        return messages.texts;
+    };
+    try {
+        return std::async(std::launch::async, [check, data = std::move(jpeg)] { return check(data); });
+    } catch (const std::system_error&) {
+        // No second thread to be had: check here and now.
+        std::promise<std::vector<std::string>> done;
+        done.set_value(check(jpeg));
+        return done.get_future();
+    }
+}
+
 // The largest of 4, 2, 1 that is not above count and leaves each tile a pixel.
 std::int32_t fitCount(std::int32_t count, std::int32_t side)
 {
@@ -94,7 +119,7 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
     const std::int32_t width = jpeg->width;
     const std::int32_t height = jpeg->height;
     if (!(options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth))) {
-        DecodeJpegData(surface, *jpeg, picture, context.messages, checkingScale);
+        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*jpeg), picture);
         return outcome;
     }
     if (!DecodeJpegData(surface, *jpeg, picture, context.messages))
@@ -125,6 +150,14 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
     outcome.cols = cols;
     outcome.written = true;
     return outcome;
+}
+
+void finishCheck(MosaicOutcome& outcome, MessageSink& messages)
+{
+    if (!outcome.pendingCheck.valid())
+        return;
+    for (const auto& text : outcome.pendingCheck.get())
+        messages.warning(text);
 }
 
 std::shared_ptr<cDIBSection> currentSurface()

@@ -7,7 +7,9 @@
 #include "imaging/dibsection.h"
 #include "imaging/mosaicplan.h"
 
+#include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavrel {
@@ -17,7 +19,13 @@ struct MosaicOutcome {
     int cols = 1;
     bool written = false;         // the tiles are written; the lock skips its plain copy
     std::vector<fs::path> tiles;  // the files written, for the lock to remove if it fails later
+    // A picture that is not cut is only checked, and the lock copies it
+    // while the check runs on another core; finishCheck shows what it found.
+    std::future<std::vector<std::string>> pendingCheck;
 };
+
+// Waits for the check of a picture that was not cut and shows its messages.
+void finishCheck(MosaicOutcome& outcome, MessageSink& messages);
 
 // Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
 // (3 would not divide a 64-digit key evenly, so it becomes 4).
@@ -33,9 +41,10 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
                       const std::string& tileKey, RandomGenerator& random);
 
 // Runs the stage for a JPEG request with the accepted tile key. The JPEG
-// reader's messages reach context.messages; a picture it cannot read is left
-// for the plain copy. When the tiles cannot all be written, the ones written
-// are removed and the Failure goes on to the lock.
+// reader's messages reach context.messages (those of the check of a picture
+// that is not cut through finishCheck); a picture it cannot read is left for
+// the plain copy. When the tiles cannot all be written, the ones written are
+// removed and the Failure goes on to the lock.
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey,
                              const EngineContext& context, const TileWriter& write = {});
 

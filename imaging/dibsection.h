@@ -80,11 +80,14 @@ public:
     // std::out_of_range for a source less than 2 x 2 pixels being scaled.
     std::shared_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth);
 
-    // Cuts the picture along plan and writes every tile with write (by
-    // default WriteJpegFile) as workingfolder/Tavrelfiles/<name>.jpg at
-    // quality, bottom band first, left to right. Tiles are encoded straight
-    // from this surface's memory through bounds-checked views. Errors end the
-    // cutting at that tile and reach the caller; tiles already written stay.
+    // Cuts the picture along plan and writes every tile as
+    // workingfolder/Tavrelfiles/<name>.jpg at quality, bottom band first,
+    // left to right. Tiles are encoded straight from this surface's memory
+    // through bounds-checked views, on two cores where there are two; write,
+    // when given, is called for each tile instead, one after another. Errors
+    // end the cutting at that tile and reach the caller; the tiles before it
+    // stay on disk. A plan that does not fit the picture is a Failure before
+    // anything is written.
     void partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
                   const TileWriter& write = {}) const;
 

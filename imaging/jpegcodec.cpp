@@ -20,16 +20,17 @@ struct BufferFree {
 
 // In TurboJPEG 2.1 a handle that once wrote an optimised or progressive JPEG
 // may write corrupt baseline files afterwards, so every kind of work keeps
-// its own handle, and the encoder writes baseline only.
+// its own handle, and the encoder writes baseline only. A handle serves one
+// thread at a time, so each thread has its own.
 tjhandle decoder()
 {
-    static Handle handle(tjInitDecompress());
+    thread_local Handle handle(tjInitDecompress());
     return handle.get();
 }
 
 tjhandle encoder()
 {
-    static Handle handle(tjInitCompress());
+    thread_local Handle handle(tjInitCompress());
     return handle.get();
 }
 
@@ -98,8 +99,8 @@ int codecQuality(int quality)
 
 Encoded encode(ConstPixelView view, int quality)
 {
-    static std::unique_ptr<unsigned char, BufferFree> buffer;
-    static unsigned long capacity = 0;
+    thread_local std::unique_ptr<unsigned char, BufferFree> buffer;
+    thread_local unsigned long capacity = 0;
     Encoded result;
     tjhandle handle = encoder();
     if (!handle) {

@@ -1,8 +1,8 @@
 #pragma once
 // The JPEG codec behind the bridge: libjpeg-turbo's TurboJPEG API. Its
 // handles, flags and error texts stay in jpegcodec.cpp; what leaves it is a
-// plain result. One handle per kind of work (decoding, encoding) lives for
-// the whole process and is used from one thread.
+// plain result. Each thread has one handle per kind of work (decoding,
+// encoding), kept for its whole life.
 
 #include "imaging/pixelview.h"
 
@@ -35,7 +35,7 @@ Header scaledSize(Header full, int denominator);
 
 // Encodes view as a baseline JPEG at quality (mapped into 1..100; 0 or less,
 // never set by the user, gives the codec's usual 75). On success the bytes
-// stay valid until the next encode.
+// stay valid until the same thread's next encode.
 struct Encoded {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;

@@ -120,11 +120,19 @@ bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, Messa
     return jpeg && DecodeJpegData(surface, *jpeg, file, messages);
 }
 
-void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality)
+namespace {
+
+void checkCodec()
 {
     int code = 0;
     if (!jpegcodec::available(code))
         throw JpegWriteError("Failed to initialise the IJL library: " + std::to_string(code), "");
+}
+
+// Writes bytes to file; a file it replaces keeps its attributes.
+void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& codecError,
+                const std::filesystem::path& file)
+{
     const auto kept = attributesOf(file);
     if (kept) {
         std::error_code error;
@@ -134,13 +142,37 @@ void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int
         if (error)
             throw fileFailure("delete", file, error.value());
     }
-    const auto encoded = jpegcodec::encode(view, quality);
-    if (!encoded.error.empty())
-        failWrite(file, -1, encoded.error);
-    if (const int error = writeFileUnflushed(file, encoded.data, encoded.size))
+    if (!codecError.empty())
+        failWrite(file, -1, codecError);
+    if (const int error = writeFileUnflushed(file, data, size))
         failWrite(file, error, std::strerror(error));
     if (kept)
         restoreAttributes(file, *kept);
+}
+
+} // namespace
+
+void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality)
+{
+    checkCodec();
+    const auto encoded = jpegcodec::encode(view, quality);
+    storeBytes(encoded.data, encoded.size, encoded.error, file);
+}
+
+EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality)
+{
+    const auto encoded = jpegcodec::encode(view, quality);
+    EncodedJpeg jpeg;
+    jpeg.error = encoded.error;
+    if (encoded.error.empty())
+        jpeg.bytes.assign(encoded.data, encoded.data + encoded.size);
+    return jpeg;
+}
+
+void StoreJpeg(const EncodedJpeg& jpeg, const std::filesystem::path& file)
+{
+    checkCodec();
+    storeBytes(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.error, file);
 }
 
 bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file, int quality)

@@ -67,4 +67,15 @@ bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file
 // The same for any rectangle of pixels: what the tile cutter writes.
 void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality);
 
+// WriteJpegPixels in two halves, so that tiles can be encoded on several
+// threads and still be written one after another: EncodeJpegPixels may run
+// on any thread; StoreJpeg writes the result (or raises its error) as
+// WriteJpegPixels would.
+struct EncodedJpeg {
+    std::vector<std::uint8_t> bytes;
+    std::string error;  // the codec's complaint; empty when encoded
+};
+EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality);
+void StoreJpeg(const EncodedJpeg& jpeg, const std::filesystem::path& file);
+
 } // namespace tavrel

@@ -205,6 +205,23 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
     replaceDurably(target, [&](int fd) {
+#ifdef __linux__
+        // Let the kernel copy; fall back to reading and writing where it cannot.
+        for (;;) {
+            const auto copied = ::copy_file_range(in.get(), nullptr, fd, nullptr, 1 << 30, 0);
+            if (copied > 0)
+                continue;
+            if (copied == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                throw fileFailure("write", target, errno);
+            if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                throw fileFailure("write", target, errno);
+            break;
+        }
+#endif
         char buffer[1 << 16];
         for (;;) {
             const auto got = TAVREL_READ(in.get(), buffer, sizeof buffer);

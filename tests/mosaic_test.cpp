@@ -118,6 +118,14 @@ TEST(Partager, AFailureAtTheThirdTileLeavesTwoAndReachesTheCaller)
                  Failure);
     EXPECT_EQ(test::filesBelow(site / "Tavrelfiles"), (std::vector<std::string>{"r1c1.jpg", "r1c2.jpg"}));
 
+    // The same with the encoder's own two threads: a folder where the third
+    // tile should go stops the cutting there.
+    fs::remove_all(site / "Tavrelfiles");
+    fs::create_directories(site / "Tavrelfiles" / "r2c1.jpg");
+    EXPECT_THROW(surface.partager(planOf({90, 110}, {{150, 150}, {150, 150}}), site.path(), 80), Failure);
+    EXPECT_EQ(test::filesBelow(site / "Tavrelfiles"), (std::vector<std::string>{"r1c1.jpg", "r1c2.jpg"}));
+    EXPECT_TRUE(fs::is_directory(site / "Tavrelfiles" / "r2c1.jpg"));
+
     // A plan that does not fit the picture is an error, never a read past it.
     EXPECT_THROW(surface.partager(planOf({100, 110}, {{150, 150}, {150, 150}}), site.path(), 80,
                                   [](ConstPixelView, const fs::path&, int) {}),

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace tavrel::test {
@@ -53,8 +54,8 @@ private:
 
     int failAt_;
     int error_;
-    int changes_ = 0;
-    bool failed_ = false;
+    std::atomic<int> changes_ = 0;  // the backup is copied on a thread of its own
+    std::atomic<bool> failed_ = false;
 };
 
 } // namespace tavrel::test

@@ -1,9 +1,13 @@
 #include "platform/programfolder.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace tavrel {
@@ -28,6 +32,43 @@ std::filesystem::path executablePath()
 std::filesystem::path executableFolder()
 {
     return executablePath().parent_path();
+}
+
+namespace {
+
+bool writable(const std::filesystem::path& folder)
+{
+#ifdef _WIN32
+    return _waccess(folder.c_str(), 2) == 0;
+#else
+    return ::access(folder.c_str(), W_OK) == 0;
+#endif
+}
+
+std::filesystem::path userDataFolder()
+{
+#ifdef _WIN32
+    if (const wchar_t* appData = _wgetenv(L"APPDATA"))
+        return std::filesystem::path(appData) / "Tavrel";
+#else
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "Tavrel";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "Tavrel";
+#endif
+    return std::filesystem::temp_directory_path() / "Tavrel";
+}
+
+} // namespace
+
+std::filesystem::path dataFolderFor(const std::filesystem::path& folder)
+{
+    if (writable(folder))
+        return folder;
+    const auto data = userDataFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(data, ignored);
+    return data;
 }
 
 std::string executableName()

@@ -40,7 +40,8 @@ constexpr const char* usageText =
     "                             print the options, after changing and saving them if asked\n"
     "\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"
-    "executable unless --program-folder names another.\n"
+    "executable when it is writable, else the user's data folder (~/.local/share/Tavrel),\n"
+    "unless --program-folder names another.\n"
     "Exit status: 0 when everything asked was done, 1 when something was not, 2 for a usage error.\n";
 
 struct UsageError {
@@ -229,7 +230,7 @@ int options(const std::vector<std::string>& args, const fs::path& programFolder)
 
 int run(std::vector<std::string> args)
 {
-    fs::path programFolder = executableFolder();
+    fs::path programFolder = dataFolderFor(executableFolder());
     if (!args.empty() && args[0] == "--program-folder") {
         if (args.size() < 2)
             throw UsageError{"--program-folder needs a folder"};

@@ -1,0 +1,167 @@
+// The options window: what it shows, what OK stores, what Cancel leaves.
+
+#include "options/frmoptions.h"
+#include "options/protectionoptions.h"
+#include "support/engineharness.h"
+#include "support/scratch.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tavrel;
+
+class OptionsWindowTest : public QObject {
+    Q_OBJECT
+
+    test::ScratchFolder folder_;
+    fs::path file_ = folder_ / "options.dat";
+    test::RecordedMessages messages_;
+
+    frmOptions* open(ProtectionOptions& options)
+    {
+        auto* window = new frmOptions(options, file_, messages_);
+        window->show();
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        fs::remove(file_);
+        test::writeBytes(file_, "");
+    }
+
+    void startsFromAnAllZeroRecord()
+    {
+        ProtectionOptions options;
+        QPointer<frmOptions> window = open(options);
+        QCOMPARE(window->windowTitle(), QString("Tavrel Options"));
+        QCOMPARE(window->Text1->text(), QString("0"));
+        for (auto* button : window->Option3)
+            QVERIFY(!button->isChecked());
+        QVERIFY(!window->Check2->isChecked());
+        QVERIFY(window->Option1[0]->isChecked());
+        QVERIFY(!window->Option1[0]->isEnabled());
+        QVERIFY(!window->Option1[1]->isEnabled());
+        QVERIFY(!window->cmdOK->isDefault());
+        QVERIFY(!window->cmdOK->autoDefault());
+
+        // Enter in the quality box does not press OK.
+        QTest::keyClick(window->Text1, Qt::Key_Return);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+
+        QTest::mouseClick(window->cmdOK, Qt::LeftButton);
+        QTRY_VERIFY(!window);  // unloaded
+        QCOMPARE(test::readBytes(file_), std::string(24, '\0'));
+    }
+
+    void qualityTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("100") << "100" << 100;
+        QTest::newRow("101") << "101" << 50;
+        QTest::newRow("10") << "10" << 50;
+        QTest::newRow("0") << "0" << 50;
+        QTest::newRow("letters") << "high" << 50;
+        QTest::newRow("empty") << "" << 50;
+        QTest::newRow("11") << "11" << 11;
+        QTest::newRow("85 and a word") << "85 good" << 85;
+        QTest::newRow("10.4") << "10.4" << 10;
+        QTest::newRow("50.5") << "50.5" << 50;
+        QTest::newRow("99.5") << "99.5" << 100;
+    }
+    void qualityTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        ProtectionOptions options;
+        options.JpegQuality = 50;
+        frmOptions* window = open(options);
+        window->Text1->setText(text);
+        window->cmdOK->click();
+        QCOMPARE(options.JpegQuality, stored);
+        QCOMPARE(loadOptions(file_).JpegQuality, stored);
+    }
+
+    void mosaicAndTileSize()
+    {
+        ProtectionOptions options;
+        frmOptions* window = open(options);
+        QTest::mouseClick(window->Check2, Qt::LeftButton, {}, QPoint(5, window->Check2->height() / 2));
+        QVERIFY(window->Check2->isChecked());
+        QVERIFY(window->Option1[1]->isEnabled());  // Check2_Click enabled the modes
+        window->Option1[1]->setChecked(true);
+        window->Option3[1]->setChecked(true);
+        window->cmdOK->click();
+        QCOMPARE(options.MosaicEnabled, std::int16_t(-1));
+        QCOMPARE(options.MosaicReinforced, std::int16_t(-1));
+        QCOMPARE(options.TileWidth, std::int16_t(100));
+        QCOMPARE(options.TileHeight, std::int16_t(100));
+        QCOMPARE(options.KeyLength, std::int16_t(50));
+
+        window = open(options);
+        QVERIFY(window->Option1[1]->isChecked());
+        QVERIFY(window->Option3[1]->isChecked());
+        window->Option1[0]->setChecked(true);
+        window->cmdOK->click();
+        QCOMPARE(options.TileWidth, std::int16_t(199));
+
+        // Off: the tile size stays; the disabled mode buttons still record their choice.
+        window = open(options);
+        window->Check2->setChecked(false);
+        QVERIFY(!window->Option1[0]->isEnabled());
+        window->Option1[1]->setChecked(true);
+        window->cmdOK->click();
+        QCOMPARE(options.MosaicEnabled, std::int16_t(0));
+        QCOMPARE(options.MosaicReinforced, std::int16_t(-1));
+        QCOMPARE(options.TileWidth, std::int16_t(199));
+        QCOMPARE(loadOptions(file_), options);
+    }
+
+    void cancelEscapeAndCloseBoxChangeNothing()
+    {
+        ProtectionOptions options;
+        options.JpegQuality = 70;
+        options.KeyLength = 10;
+        const ProtectionOptions before = options;
+        for (int way = 0; way < 3; ++way) {
+            QPointer<frmOptions> window = open(options);
+            window->Text1->setText("99");
+            window->Option3[3]->setChecked(true);
+            window->Check2->setChecked(true);
+            if (way == 0)
+                window->cmdCancel->click();
+            else if (way == 1)
+                QTest::keyClick(window->Text1, Qt::Key_Escape);
+            else
+                window->close();
+            QTRY_VERIFY(!window);
+            QCOMPARE(options, before);
+            QCOMPARE(test::readBytes(file_), std::string());
+        }
+        frmOptions* again = open(options);
+        QCOMPARE(again->Text1->text(), QString("70"));
+        QVERIFY(again->Option3[0]->isChecked());
+        again->close();
+    }
+
+    void aKeyLengthNoButtonOffersIsKept()
+    {
+        ProtectionOptions options;
+        options.KeyLength = 37;
+        frmOptions* window = open(options);
+        for (auto* button : window->Option3)
+            QVERIFY(!button->isChecked());
+        window->cmdOK->click();
+        QCOMPARE(options.KeyLength, std::int16_t(37));
+    }
+};
+
+QTEST_MAIN(OptionsWindowTest)
+#include "options_window_test.moc"

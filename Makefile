@@ -1,10 +1,10 @@
 # The two commands of the README:
-#   make run    installs what is needed, builds, and runs Tavrel on an example site
+#   make run    installs what is needed, builds, and opens Tavrel on an example site
 #   make test   installs what is needed, builds, and runs every test
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run run-cli test bench clean
 
 deps:
 	scripts/install-deps
@@ -15,6 +15,10 @@ build: deps
 
 run: build
 	scripts/run-example $(BUILD_DIR)
+
+# The same example site, locked with tavrel-cli (no display needed).
+run-cli: build
+	scripts/run-example $(BUILD_DIR) --cli
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2

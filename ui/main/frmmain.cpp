@@ -206,6 +206,16 @@ void frmMain::Form_Load()
     // the user chooses a folder.
     dir1Path_ = QDir::toNativeSeparators(QDir::currentPath());
     Dir1->setCurrentIndex(folders_->index(QDir::currentPath()));
+    // The folder model reads folders in the background: show the current
+    // folder once its parents are there.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QModelIndex current = folders_->index(QDir::fromNativeSeparators(dir1Path_));
+        if (current.isValid() && Dir1->currentIndex() != current) {
+            const QSignalBlocker quiet(Dir1);
+            Dir1->setCurrentIndex(current);
+        }
+        Dir1->scrollTo(Dir1->currentIndex());
+    });
 }
 
 std::filesystem::path frmMain::helpPage() const

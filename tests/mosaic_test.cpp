@@ -196,6 +196,7 @@ TEST(MosaicStage, TheLockCutsLargePicturesOnly)
         {"tile size 0 from a hand-edited file", 3, 2, 0, 2, 2},
         {"negative tile size", 50, 30, -5, 1, 1},
         {"one pixel wide", 1, 900, 0, 4, 1},
+        {"wider than 16-bit positions reach", 40000, 8, 199, 1, 4},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);

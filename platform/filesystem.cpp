@@ -82,6 +82,24 @@ void writeAllOrThrow(int fd, const char* data, std::size_t size, const fs::path&
         throw fileFailure("write", shownAs, error);
 }
 
+// Hands every chunk read from fd, to its end, to take(data, size).
+template <typename Take>
+void readChunks(int fd, const fs::path& shownAs, Take take)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const auto got = TAVREL_READ(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileFailure("read", shownAs, errno);
+        }
+        if (got == 0)
+            return;
+        take(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 // Makes a rename or a new entry in dir durable. Windows has no such call;
 // its metadata journal covers it.
 void flushFolder([[maybe_unused]] const fs::path& dir)
@@ -170,18 +188,7 @@ std::string FileSystem::readFile(const fs::path& path)
     if (in.get() < 0)
         throw fileFailure("read", path, errno);
     std::string content;
-    char buffer[1 << 16];
-    for (;;) {
-        const auto got = TAVREL_READ(in.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw fileFailure("read", path, errno);
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    readChunks(in.get(), path, [&](const char* data, std::size_t size) { content.append(data, size); });
     return content;
 }
 
@@ -222,18 +229,8 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
             break;
         }
 #endif
-        char buffer[1 << 16];
-        for (;;) {
-            const auto got = TAVREL_READ(in.get(), buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw fileFailure("read", source, errno);
-            }
-            if (got == 0)
-                break;
-            writeAllOrThrow(fd, buffer, static_cast<std::size_t>(got), target);
-        }
+        readChunks(in.get(), source,
+                   [&](const char* data, std::size_t size) { writeAllOrThrow(fd, data, size, target); });
     });
     // The copy is the picture: keep its date and permission bits.
     std::error_code ignored;

@@ -21,6 +21,7 @@ QImage browserScreenshot(const std::filesystem::path& file, int width, int heigh
     const std::string command = std::string("chromium --headless --no-sandbox --disable-gpu --disable-quic")
         + " --no-first-run --disable-background-networking --disable-component-update --disable-sync"
         + " --hide-scrollbars --force-device-scale-factor=1 --allow-file-access-from-files"
+        + " --run-all-compositor-stages-before-draw --virtual-time-budget=5000"
         + " --user-data-dir=" + shellQuote((profile / "profile").string())
         + " --window-size=" + std::to_string(width) + "," + std::to_string(height)
         + " --screenshot=" + shellQuote(shot.string()) + " " + shellQuote(fileUrl(file));

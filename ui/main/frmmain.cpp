@@ -131,7 +131,12 @@ void frmMain::createControls()
         Dir1->hideColumn(column);
     Dir1->header()->hide();
     connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        setDir1Path(QDir::toNativeSeparators(folders_->filePath(index)));
+        const QString path = QDir::toNativeSeparators(folders_->filePath(index));
+        // Clicking the folder already chosen (the start-up folder, say) shows it too.
+        if (path == dir1Path_)
+            showtree();
+        else
+            setDir1Path(path);
     });
 
     File1 = new QListWidget(Picture1);

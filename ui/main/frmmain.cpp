@@ -210,6 +210,7 @@ void frmMain::Form_Load()
     // The folder list shows the current folder; the tree stays empty until
     // the user chooses a folder.
     dir1Path_ = QDir::toNativeSeparators(QDir::currentPath());
+    Drive1->setCurrentText(QDir::toNativeSeparators(QStorageInfo(QDir::currentPath()).rootPath()));
     Dir1->setCurrentIndex(folders_->index(QDir::currentPath()));
     // The folder model reads folders in the background: show the current
     // folder once its parents are there.

@@ -1,7 +1,5 @@
 #include "engine/mosaicstage.h"
 
-#include "engine/keys.h"
-#include "engine/pagefiles.h"
 #include "imaging/jpegfile.h"
 
 #include <algorithm>
@@ -130,7 +128,7 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
     const std::int32_t rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
     planOfLastMosaic = planmosaic(width, height, cols, rows, tileKey, context.random);
 
-    const fs::path tiles = context.workingfolder / std::string(tileFolderName);
+    const fs::path tiles = tileFolder(context);
     for (std::int32_t r = 0; r < rows; ++r) {
         for (std::int32_t c = 0; c < cols; ++c)
             outcome.tiles.push_back(tiles / (planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)] + ".jpg"));

@@ -14,11 +14,6 @@ namespace tavrel {
 
 namespace {
 
-std::string pathText(const std::filesystem::path& file)
-{
-    return displayPath(file);
-}
-
 // What a replaced file had that its successor keeps.
 struct KeptAttributes {
     std::filesystem::perms permissions{};
@@ -60,7 +55,7 @@ void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& 
 
 [[noreturn]] void failWrite(const std::filesystem::path& file, int code, const std::string& cause)
 {
-    throw JpegWriteError("Failed to save to JPG " + pathText(file) + std::to_string(code), cause);
+    throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause);
 }
 
 } // namespace
@@ -88,7 +83,7 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
     }
     const auto header = in && !error ? jpegcodec::readHeader(jpeg.bytes.data(), jpeg.bytes.size()) : std::nullopt;
     if (!header) {
-        messages.warning("Failed to read JPG " + pathText(file));
+        messages.warning("Failed to read JPG " + displayPath(file));
         return std::nullopt;
     }
     jpeg.width = header->width;

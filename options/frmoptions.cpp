@@ -2,6 +2,7 @@
 
 #include "options/optionschoice.h"
 #include "platform/failure.h"
+#include "ui/main/layout.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -72,8 +73,7 @@ frmOptions::frmOptions(ProtectionOptions& options, std::filesystem::path options
 
 QRect frmOptions::twips(double left, double top, double width, double height) const
 {
-    const double perTwip = logicalDpiX() / 1440.0;
-    auto px = [&](double value) { return static_cast<int>(std::lround(value * perTwip)); };
+    auto px = [&](double value) { return static_cast<int>(std::lround(ui::twipsToPixels(value, logicalDpiX()))); };
     return QRect(px(left), px(top), px(width), px(height));
 }
 

@@ -58,9 +58,7 @@ TEST(Browser, MosaicIsRebuiltWithoutGapOrShift)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         test::EngineHarness h;
-        h.options.MosaicEnabled = -1;
-        h.options.TileWidth = h.options.TileHeight = test.tileSize;
-        h.options.JpegQuality = 95;
+        h.useMosaic(test.tileSize, 95);
         test::writeJpeg(test::testPicture(test.width, test.height), h.site / "photo.jpg", 95);
         const QImage expected = test::readPicture(h.site / "photo.jpg");
         ASSERT_TRUE(h.lock("photo.jpg"));

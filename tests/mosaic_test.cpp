@@ -201,9 +201,7 @@ TEST(MosaicStage, TheLockCutsLargePicturesOnly)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         test::EngineHarness h;
-        h.options.MosaicEnabled = -1;
-        h.options.TileWidth = h.options.TileHeight = test.tileSize;
-        h.options.JpegQuality = 90;
+        h.useMosaic(test.tileSize);
         const QImage source = test::testPicture(test.width, test.height);
         test::writeJpeg(source, h.site / "photo.jpg");
         const std::string picture = readBytes(h.site / "photo.jpg");
@@ -271,9 +269,7 @@ TEST(MosaicStage, UnreadablePicturesAreStoredWholeAfterTheReadersMessage)
 TEST(MosaicStage, AFailedTileRemovesTheLocksTilesAndLeavesThePictureWhole)
 {
     test::EngineHarness h(realFileSystem(), 99);
-    h.options.MosaicEnabled = -1;
-    h.options.TileWidth = h.options.TileHeight = 199;
-    h.options.JpegQuality = 80;
+    h.useMosaic(199, 80);
     test::writeJpeg(test::testPicture(300, 300), h.site / "photo.jpg");
     const std::string picture = readBytes(h.site / "photo.jpg");
 

@@ -29,6 +29,13 @@ LockRequest EngineHarness::requestFor(const std::string& name)
     return tavrel::requestFor(nodeFor(locked ? name + std::string(pageSuffix) : name));
 }
 
+void EngineHarness::useMosaic(std::int16_t tileSize, std::int16_t quality)
+{
+    options.MosaicEnabled = optionTrue;
+    options.TileWidth = options.TileHeight = tileSize;
+    options.JpegQuality = quality;
+}
+
 bool EngineHarness::lock(const std::string& name)
 {
     return lockpicture(requestFor(name), context());

@@ -25,6 +25,8 @@ struct EngineHarness {
     bool lock(const std::string& name);
     bool unlock(const std::string& name);
     LockRequest requestFor(const std::string& name);
+    // Turns the mosaic on with tiles of tileSize pixels, encoded at quality.
+    void useMosaic(std::int16_t tileSize, std::int16_t quality = 90);
 
     ScratchFolder root;
     fs::path site;

@@ -28,7 +28,9 @@ int main(int argc, char** argv)
             const float shape = std::sin(u * 9.0f + std::cos(v * 7.0f) * 2.0f) * std::cos(v * 11.0f - u * 3.0f);
             const float g = grain(random);
             unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-            const auto clamp = [](float value) { return static_cast<unsigned char>(std::fmin(255.0f, std::fmax(0.0f, value))); };
+            const auto clamp = [](float value) {
+                return static_cast<unsigned char>(std::fmin(255.0f, std::fmax(0.0f, value)));
+            };
             p[0] = clamp(120 + 90 * shape + 40 * u + g);
             p[1] = grey ? p[0] : clamp(100 + 70 * std::cos(u * 5.0f + v * 4.0f) + 50 * v + g);
             p[2] = grey ? p[0] : clamp(90 + 80 * std::sin(v * 6.0f - u * 2.0f) + g);

@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     std::vector<unsigned char> jpeg = readFile(argv[1]);
     tjhandle decoder = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (jpeg.empty() || tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0) {
+    if (jpeg.empty()
+        || tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colorspace) != 0) {
         std::fprintf(stderr, "reference_cut: cannot read %s\n", argv[1]);
         return 1;
     }
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
         for (int c = 0; c < 4; ++c) {
             const int w = c < 3 ? tileWidth : width - 3 * tileWidth;
             const int h = r < 3 ? tileHeight : height - 3 * tileHeight;
-            const unsigned char* start = pixels.data() + static_cast<std::size_t>(r * tileHeight) * stride + c * tileWidth * 3;
+            const unsigned char* start =
+                pixels.data() + static_cast<std::size_t>(r * tileHeight) * stride + c * tileWidth * 3;
             unsigned long size = capacity;
             if (tjCompress2(encoder, start, w, stride, h, TJPF_BGR, &out, &size, TJSAMP_420, quality,
                             TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)

@@ -37,8 +37,8 @@ std::string siteId(const fs::path& workingfolder)
     const fs::path folder = canonicalFolder(workingfolder);
     std::string readable;
     for (const char ch : folder.filename().string()) {
-        const bool plain = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')
-            || ch == '-' || ch == '_';
+        const bool plain =
+            (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
         if (readable.size() < 40)
             readable += plain ? ch : '_';
     }
@@ -52,7 +52,7 @@ std::string siteId(const fs::path& workingfolder)
     return readable + "-" + digits;
 }
 
-} // namespace
+}  // namespace
 
 fs::path backupFolder(const fs::path& programFolder)
 {
@@ -64,4 +64,4 @@ fs::path backupPath(const EngineContext& context, const std::string& name)
     return backupFolder(context.programFolder) / siteId(context.workingfolder) / name;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -44,4 +44,4 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     return notDone;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -24,4 +24,4 @@ using CommandProgress = std::function<void(std::size_t done, std::size_t total, 
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
                                     const EngineContext& context, const CommandProgress& progress = {});
 
-} // namespace tavrel
+}  // namespace tavrel

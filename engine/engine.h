@@ -8,10 +8,10 @@
 //   <program folder>/backup/<site id>/name   the picture's bytes
 // The site id keeps equally named pictures of different site folders apart.
 
-#include "platform/randomgenerator.h"
-#include "platform/messages.h"
 #include "options/protectionoptions.h"
 #include "platform/filesystem.h"
+#include "platform/messages.h"
+#include "platform/randomgenerator.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ namespace tavrel {
 
 // One picture to lock or unlock, as the navigator node shows it.
 struct LockRequest {
-    std::string name;   // picture file name without folder, e.g. photo.jpg
+    std::string name;     // picture file name without folder, e.g. photo.jpg
     bool locked = false;  // its protected page exists
     bool isJpeg = false;  // name ends in "jpg", any case; every other picture is a GIF
 };
@@ -64,4 +64,4 @@ bool lockpicture(const LockRequest& request, const EngineContext& context);
 // folder (nothing changed) or a file operation fails.
 bool unlockpicture(const LockRequest& request, const EngineContext& context);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -9,7 +9,7 @@ namespace tavrel {
 bool isTileFileOf(const std::string& file, const std::string& name)
 {
     return file == name
-        || (file.size() > name.size() && file.compare(0, name.size(), name) == 0 && file[name.size()] == '.');
+           || (file.size() > name.size() && file.compare(0, name.size(), name) == 0 && file[name.size()] == '.');
 }
 
 DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, RandomGenerator& random)
@@ -21,13 +21,12 @@ DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files,
         keys.scrambledTileKey = random.digits(tileKeyLength);
         keys.tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
         const auto names = candidateNames(keys.tileKey);
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& name) {
-                             return std::any_of(taken.begin(), taken.end(),
-                                                [&](const std::string& file) { return isTileFileOf(file, name); });
-                         }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                return std::any_of(taken.begin(), taken.end(),
+                                   [&](const std::string& file) { return isTileFileOf(file, name); });
+            }))
             return keys;
     }
 }
 
-} // namespace tavrel
+}  // namespace tavrel

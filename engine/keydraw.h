@@ -2,8 +2,8 @@
 // Drawing a lock's keys: the scramble key, then scrambled tile keys until
 // the tile key they give has all 31 candidate names free in the tile folder.
 
-#include "platform/randomgenerator.h"
 #include "platform/filesystem.h"
+#include "platform/randomgenerator.h"
 
 #include <string>
 
@@ -23,4 +23,4 @@ bool isTileFileOf(const std::string& file, const std::string& name);
 // taken in tileFolder.
 DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, RandomGenerator& random);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -9,11 +9,18 @@ namespace {
 int operationOf(int c)
 {
     switch (c) {
-    case 5: case 0: return 1;
-    case 7: return 2;
-    case 9: return 3;
-    case 8: case 6: return 4;
-    default: return c;
+    case 5:
+    case 0:
+        return 1;
+    case 7:
+        return 2;
+    case 9:
+        return 3;
+    case 8:
+    case 6:
+        return 4;
+    default:
+        return c;
     }
 }
 
@@ -27,7 +34,7 @@ char digitChar(int value)
     return static_cast<char>('0' + value);
 }
 
-} // namespace
+}  // namespace
 
 std::string decryptsub(int c, std::string_view key)
 {
@@ -93,4 +100,4 @@ std::string tileName(std::string_view tileKey, int rows, int cols, int r, int c)
     return std::string(tileKey.substr(number * length, length));
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -38,4 +38,4 @@ std::vector<std::string> candidateNames(std::string_view tileKey);
 // picture cut into rows x cols tiles: slice number (r-1)*cols + c.
 std::string tileName(std::string_view tileKey, int rows, int cols, int r, int c);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -83,7 +83,7 @@ void ensureFolder(FileSystem& files, const fs::path& folder)
         files.createDirectory(folder);
 }
 
-} // namespace
+}  // namespace
 
 fs::path tileFolder(const EngineContext& context)
 {
@@ -112,8 +112,7 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
         if (!unlockpicture(request, context))
             return false;
     } else if (files.exists(page)) {
-        throw Failure(page.filename().string()
-                      + " already protects a picture of this name; unlock it before locking "
+        throw Failure(page.filename().string() + " already protects a picture of this name; unlock it before locking "
                       + request.name + " again");
     }
     if (!files.isRegularFile(picture))
@@ -148,8 +147,8 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
         }
 
         written.add(script);
-        files.writeFile(script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows,
-                                               mosaic.cols, request.isJpeg));
+        files.writeFile(
+            script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, request.isJpeg));
         written.add(page);
         files.writeFile(page, protectedPageText(request.name));
 
@@ -165,4 +164,4 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
     return true;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -52,14 +52,13 @@ std::int32_t fitCount(std::int32_t count, std::int32_t side)
 
 // A band height or tile width drawn around side / count, kept between 1 and
 // what leaves a pixel for each of the parts still to come.
-std::int32_t drawnPart(std::int32_t side, std::int32_t count, std::int32_t remaining, std::int32_t partsAfter,
-                       double u)
+std::int32_t drawnPart(std::int32_t side, std::int32_t count, std::int32_t remaining, std::int32_t partsAfter, double u)
 {
     const double drawn = std::floor(side * u / 10 + static_cast<double>(side) / count - side / 20.0);
     return static_cast<std::int32_t>(std::clamp<double>(drawn, 1, remaining - partsAfter));
 }
 
-} // namespace
+}  // namespace
 
 std::int16_t tilecount(double ratio)
 {
@@ -85,12 +84,14 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
     std::int32_t heightLeft = height;
     for (std::int32_t r = 1; r <= plan.rows; ++r) {
         MosaicRow& row = plan.row[static_cast<std::size_t>(r - 1)];
-        row.height = r < plan.rows ? drawnPart(height, plan.rows, heightLeft, plan.rows - r, random.next()) : heightLeft;
+        row.height =
+            r < plan.rows ? drawnPart(height, plan.rows, heightLeft, plan.rows - r, random.next()) : heightLeft;
         heightLeft -= row.height;
         std::int32_t widthLeft = width;
         for (std::int32_t c = 1; c <= plan.cols; ++c) {
             auto& tileWidth = row.width[static_cast<std::size_t>(c - 1)];
-            tileWidth = c < plan.cols ? drawnPart(width, plan.cols, widthLeft, plan.cols - c, random.next()) : widthLeft;
+            tileWidth =
+                c < plan.cols ? drawnPart(width, plan.cols, widthLeft, plan.cols - c, random.next()) : widthLeft;
             widthLeft -= tileWidth;
             // Slice (r - 1) x cols + c is shown in table row r from the top,
             // which is plan row rows + 1 - r from the bottom.
@@ -131,7 +132,8 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
     const fs::path tiles = tileFolder(context);
     for (std::int32_t r = 0; r < rows; ++r) {
         for (std::int32_t c = 0; c < cols; ++c)
-            outcome.tiles.push_back(tiles / (planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)] + ".jpg"));
+            outcome.tiles.push_back(
+                tiles / (planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)] + ".jpg"));
     }
     try {
         surface.partager(planOfLastMosaic, context.workingfolder, options.JpegQuality, write);
@@ -168,4 +170,4 @@ const MosaicPlan& currentPlan()
     return planOfLastMosaic;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

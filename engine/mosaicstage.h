@@ -37,19 +37,19 @@ std::int16_t tilecount(double ratio);
 // of every band take the rest. Every tile is at least 1 pixel on each side.
 // Plan row 1 is the bottom band; the key's slices are laid out from the top
 // band down, as the page script shows them.
-MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows,
-                      const std::string& tileKey, RandomGenerator& random);
+MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
+                      RandomGenerator& random);
 
 // Runs the stage for a JPEG request with the accepted tile key. The JPEG
 // reader's messages reach context.messages (those of the check of a picture
 // that is not cut through finishCheck); a picture it cannot read is left for
 // the plain copy. When the tiles cannot all be written, the ones written are
 // removed and the Failure goes on to the lock.
-MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey,
-                             const EngineContext& context, const TileWriter& write = {});
+MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
+                             const TileWriter& write = {});
 
 // The surface and plan of the last JPEG lock (replaced by the next one).
 std::shared_ptr<cDIBSection> currentSurface();
 const MosaicPlan& currentPlan();
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -20,8 +20,7 @@ constexpr std::string_view scriptFunctions =
     "{tempint=eval(key.charAt(i-1));tempint=tempint+eval(tempkey.charAt(i+1));if (tempint>9) "
     "{tempint=tempint-10;}key3=key3+tempint.toString();}}return key3;}";
 
-constexpr std::string_view borderlessTable =
-    "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\">";
+constexpr std::string_view borderlessTable = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\">";
 
 constexpr std::string_view tileSlice =
     "Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/(KEY4*KEY5),((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'";
@@ -32,14 +31,14 @@ constexpr std::string_view blockedMouseEvents =
 
 bool isUnreserved(unsigned char ch)
 {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-'
-        || ch == '.' || ch == '_' || ch == '~';
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.'
+           || ch == '_' || ch == '~';
 }
 
-} // namespace
+}  // namespace
 
-std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows,
-                           int cols, bool isJpeg)
+std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
+                           bool isJpeg)
 {
     std::string text;
     text.reserve(scrambleKey.size() + 1700);
@@ -107,4 +106,4 @@ std::string percentEncode(std::string_view text)
     return encoded;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

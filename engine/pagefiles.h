@@ -15,8 +15,8 @@ inline constexpr std::string_view scriptSuffix = ".JS";
 
 // The page script for a picture cut into rows x cols tiles (1 x 1 when
 // stored whole); tiles carry ".jpg" when isJpeg, else ".gif".
-std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey,
-                           int rows, int cols, bool isJpeg);
+std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
+                           bool isJpeg);
 
 // The protected page of the picture file pictureName. The script reference
 // percent-encodes every byte outside letters, digits and "-._~", so any
@@ -29,4 +29,4 @@ std::string guardPageText();
 // Percent-encodes every byte of text outside A-Z, a-z, 0-9 and "-._~".
 std::string percentEncode(std::string_view text);
 
-} // namespace tavrel
+}  // namespace tavrel

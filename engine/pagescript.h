@@ -18,4 +18,4 @@ struct PageScriptKeys {
 // The keys of a page script text, or a sentence saying what is damaged.
 std::variant<PageScriptKeys, std::string> readPageScriptKeys(std::string_view text);
 
-} // namespace tavrel
+}  // namespace tavrel

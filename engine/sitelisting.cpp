@@ -20,7 +20,7 @@ bool endsWith(const std::string& text, std::string_view end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool matchesPicturePattern(const std::string& name)
 {
@@ -71,4 +71,4 @@ LockRequest requestFor(const NavigatorNode& node)
     return LockRequest{node.text, node.locked, jpeg};
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -11,8 +11,8 @@
 namespace tavrel {
 
 struct NavigatorNode {
-    std::string key;   // the file name as listed
-    std::string text;  // the picture's own name: key less ".htm" for a page
+    std::string key;      // the file name as listed
+    std::string text;     // the picture's own name: key less ".htm" for a page
     bool locked = false;  // key ends in "htm" (exact case)
 };
 
@@ -32,4 +32,4 @@ std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files =
 // The request that Lock or Unlock makes for a ticked node.
 LockRequest requestFor(const NavigatorNode& node);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -27,7 +27,7 @@ void deleteTiles(const EngineContext& context, const PageScriptKeys& keys)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool unlockpicture(const LockRequest& request, const EngineContext& context)
 {
@@ -55,8 +55,8 @@ bool unlockpicture(const LockRequest& request, const EngineContext& context)
     if (files.exists(script)) {
         const auto keys = readPageScriptKeys(files.readFile(script));
         if (const auto* damage = std::get_if<std::string>(&keys)) {
-            context.messages.warning("The page script " + script.filename().string() + " is damaged: " + *damage
-                                     + ". " + request.name + " was restored; its tiles were left in "
+            context.messages.warning("The page script " + script.filename().string() + " is damaged: " + *damage + ". "
+                                     + request.name + " was restored; its tiles were left in "
                                      + std::string(tileFolderName) + ".");
         } else {
             deleteTiles(context, std::get<PageScriptKeys>(keys));
@@ -70,4 +70,4 @@ bool unlockpicture(const LockRequest& request, const EngineContext& context)
     return true;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

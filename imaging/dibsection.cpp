@@ -160,4 +160,4 @@ PixelView cDIBSection::pixels() const
     return PixelView(m_lPtr, Width(), Height(), static_cast<std::size_t>(BytesPerScanLine()));
 }
 
-} // namespace tavrel
+}  // namespace tavrel

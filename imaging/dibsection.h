@@ -56,14 +56,13 @@ public:
     std::int32_t Height() const { return header_.biHeight; }
     // Block transfer from lhDC into the surface at (0, 0); a negative size
     // stands for the surface's own.
-    void LoadPictureBlt(gdi::Dc lhDC, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0,
-                        std::int32_t lSrcWidth = -1, std::int32_t lSrcHeight = -1,
-                        std::uint32_t eRop = gdi::srcCopy);
+    void LoadPictureBlt(gdi::Dc lhDC, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0, std::int32_t lSrcWidth = -1,
+                        std::int32_t lSrcHeight = -1, std::uint32_t eRop = gdi::srcCopy);
     // Block transfer from the surface into lhDC; a negative size stands for
     // the surface's own.
-    void PaintPicture(gdi::Dc lhDC, std::int32_t lDestLeft = 0, std::int32_t lDestTop = 0,
-                      std::int32_t lDestWidth = -1, std::int32_t lDestHeight = -1, std::int32_t lSrcLeft = 0,
-                      std::int32_t lSrcTop = 0, std::uint32_t eRop = gdi::srcCopy);
+    void PaintPicture(gdi::Dc lhDC, std::int32_t lDestLeft = 0, std::int32_t lDestTop = 0, std::int32_t lDestWidth = -1,
+                      std::int32_t lDestHeight = -1, std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0,
+                      std::uint32_t eRop = gdi::srcCopy);
     gdi::Dc hdc() const { return dc_; }
     gdi::Hbitmap hDib() const { return dib_; }
     std::uint8_t* DIBSectionBitsPtr() const { return m_lPtr; }
@@ -103,4 +102,4 @@ private:
     gdi::Dc dc_ = nullptr;
 };
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -37,15 +37,15 @@ tjhandle encoder()
 // Warnings after which the picture has still been decoded whole.
 bool harmless(const char* warning)
 {
-    for (const char* benign : {"extraneous bytes before marker", "unknown JFIF revision",
-                               "Unknown Adobe color transform"}) {
+    for (const char* benign :
+         {"extraneous bytes before marker", "unknown JFIF revision", "Unknown Adobe color transform"}) {
         if (std::strstr(warning, benign))
             return true;
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool available(int& code)
 {
@@ -63,7 +63,7 @@ std::optional<Header> readHeader(const std::uint8_t* data, std::size_t size)
     if (!handle || size > 0xFFFFFFFFul
         || tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &width, &height, &subsampling,
                                &colorspace)
-            != 0
+               != 0
         || width <= 0 || height <= 0)
         return std::nullopt;
     return Header{width, height};
@@ -123,8 +123,8 @@ Encoded encode(ConstPixelView view, int quality)
     }
     unsigned char* out = buffer.get();
     unsigned long size = capacity;
-    if (tjCompress2(handle, view.data(), view.width(), static_cast<int>(view.stride()), view.height(), TJPF_BGR,
-                    &out, &size, TJSAMP_420, codecQuality(quality), TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
+    if (tjCompress2(handle, view.data(), view.width(), static_cast<int>(view.stride()), view.height(), TJPF_BGR, &out,
+                    &size, TJSAMP_420, codecQuality(quality), TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
         != 0) {
         result.error = tjGetErrorStr2(handle);
         return result;
@@ -134,4 +134,4 @@ Encoded encode(ConstPixelView view, int quality)
     return result;
 }
 
-} // namespace tavrel::jpegcodec
+}  // namespace tavrel::jpegcodec

@@ -49,4 +49,4 @@ int codecQuality(int quality);
 // False when the codec could not be started; the code says why.
 bool available(int& code);
 
-} // namespace tavrel::jpegcodec
+}  // namespace tavrel::jpegcodec

@@ -33,7 +33,7 @@ std::optional<KeptAttributes> attributesOf(const std::filesystem::path& file)
     kept.permissions = status.permissions();
     kept.modified = std::filesystem::last_write_time(file, error);
 #ifndef _WIN32
-    struct stat info{};
+    struct stat info {};
     if (::stat(file.c_str(), &info) == 0) {
         kept.times[0] = info.st_atim;
         kept.times[1] = info.st_mtim;
@@ -58,11 +58,11 @@ void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& 
     throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause);
 }
 
-} // namespace
+}  // namespace
 
 JpegWriteError::JpegWriteError(std::string description, const std::string& cause)
-    : Failure(cause.empty() ? description : description + " (" + cause + ")"),
-      description_(std::move(description)), source_(executableName() + ".mIntelJPEGLibrary")
+    : Failure(cause.empty() ? description : description + " (" + cause + ")"), description_(std::move(description)),
+      source_(executableName() + ".mIntelJPEGLibrary")
 {
 }
 
@@ -91,14 +91,15 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
     return jpeg;
 }
 
-bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path&,
-                    MessageSink& messages, int denominator)
+bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path&, MessageSink& messages,
+                    int denominator)
 {
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
     const std::uint64_t stride = (3 * static_cast<std::uint64_t>(size.width) + 3) & ~std::uint64_t{3};
     // A header may claim any size; refuse what no sound picture needs before
     // asking for the memory.
-    if (stride * static_cast<std::uint64_t>(size.height) > largestDecodedPicture || !surface.Create(size.width, size.height)) {
+    if (stride * static_cast<std::uint64_t>(size.height) > largestDecodedPicture
+        || !surface.Create(size.width, size.height)) {
         messages.warning("Cannot create DIB");
         return false;
     }
@@ -145,7 +146,7 @@ void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& c
         restoreAttributes(file, *kept);
 }
 
-} // namespace
+}  // namespace
 
 void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality)
 {
@@ -176,4 +177,4 @@ bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file
     return true;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

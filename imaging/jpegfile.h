@@ -78,4 +78,4 @@ struct EncodedJpeg {
 EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality);
 void StoreJpeg(const EncodedJpeg& jpeg, const std::filesystem::path& file);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -10,9 +10,9 @@
 namespace tavrel {
 
 struct MosaicRow {
-    std::int32_t height = 0;                // band height in pixels
-    std::array<std::int32_t, 4> width{};    // tile widths, left to right
-    std::array<std::string, 4> name{};      // tile file names (digits, no extension)
+    std::int32_t height = 0;              // band height in pixels
+    std::array<std::int32_t, 4> width{};  // tile widths, left to right
+    std::array<std::string, 4> name{};    // tile file names (digits, no extension)
 };
 
 struct MosaicPlan {
@@ -21,4 +21,4 @@ struct MosaicPlan {
     std::array<MosaicRow, 4> row{};
 };
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -76,7 +76,7 @@ void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
     }
 }
 
-} // namespace
+}  // namespace
 
 void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
                            const TileWriter& write) const
@@ -111,4 +111,4 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
         write(job.view, job.file, quality);
 }
 
-} // namespace tavrel
+}  // namespace tavrel

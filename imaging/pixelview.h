@@ -10,8 +10,7 @@
 
 namespace tavrel {
 
-template <typename Byte>
-class BasicPixelView {
+template <typename Byte> class BasicPixelView {
 public:
     BasicPixelView() = default;
     BasicPixelView(Byte* memory, std::int32_t width, std::int32_t height, std::size_t stride)
@@ -50,8 +49,8 @@ public:
             throw std::out_of_range("tile " + std::to_string(width) + " x " + std::to_string(height) + " at "
                                     + std::to_string(x) + ", " + std::to_string(m) + " outside the "
                                     + std::to_string(width_) + " x " + std::to_string(height_) + " picture");
-        return BasicPixelView(memory_ + static_cast<std::size_t>(m) * stride_ + static_cast<std::size_t>(x) * 3,
-                              width, height, stride_);
+        return BasicPixelView(memory_ + static_cast<std::size_t>(m) * stride_ + static_cast<std::size_t>(x) * 3, width,
+                              height, stride_);
     }
 
     operator BasicPixelView<const Byte>() const { return {memory_, width_, height_, stride_}; }
@@ -66,4 +65,4 @@ private:
 using PixelView = BasicPixelView<std::uint8_t>;
 using ConstPixelView = BasicPixelView<const std::uint8_t>;
 
-} // namespace tavrel
+}  // namespace tavrel

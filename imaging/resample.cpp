@@ -21,7 +21,7 @@ std::uint8_t channelByte(float value)
     return static_cast<std::uint8_t>(std::clamp(roundHalfEven(value), 0.0f, 255.0f));
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth)
 {
@@ -90,4 +90,4 @@ void cDIBSection::RandomiseBits(bool bGray, RandomGenerator& random)
     }
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -128,7 +128,7 @@ bool draw(const QString& folder, const char* name, int size, QColor background,
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -140,19 +140,39 @@ int main(int argc, char** argv)
     const QColor red(210, 30, 30), green(30, 160, 50);
     bool ok = true;
     // Node icons, on the tree's white.
-    ok &= draw(out, "unlock.bmp", 16, Qt::white, [&](QPainter& p) { padlock(p, false, green); }, "BMP");
-    ok &= draw(out, "lock.bmp", 16, Qt::white, [&](QPainter& p) { padlock(p, true, red); }, "BMP");
-    ok &= draw(out, "doc.bmp", 16, Qt::white, [](QPainter& p) { page(p); }, "BMP");
-    ok &= draw(out, "int.bmp", 16, Qt::white, [](QPainter& p) { page(p); arrow(p, QColor(30, 90, 200), false); }, "BMP");
-    ok &= draw(out, "ext.bmp", 16, Qt::white, [](QPainter& p) { page(p); arrow(p, QColor(200, 90, 30), true); }, "BMP");
+    ok &= draw(
+        out, "unlock.bmp", 16, Qt::white, [&](QPainter& p) { padlock(p, false, green); }, "BMP");
+    ok &= draw(
+        out, "lock.bmp", 16, Qt::white, [&](QPainter& p) { padlock(p, true, red); }, "BMP");
+    ok &= draw(
+        out, "doc.bmp", 16, Qt::white, [](QPainter& p) { page(p); }, "BMP");
+    ok &= draw(
+        out, "int.bmp", 16, Qt::white,
+        [](QPainter& p) {
+            page(p);
+            arrow(p, QColor(30, 90, 200), false);
+        },
+        "BMP");
+    ok &= draw(
+        out, "ext.bmp", 16, Qt::white,
+        [](QPainter& p) {
+            page(p);
+            arrow(p, QColor(200, 90, 30), true);
+        },
+        "BMP");
     // Toolbar pictures, on silver.
-    ok &= draw(out, "properties.bmp", 16, silver, [](QPainter& p) { handWithSheet(p); }, "BMP");
-    ok &= draw(out, "toolbar-lock.bmp", 16, silver, [&](QPainter& p) { padlock(p, true, red); }, "BMP");
-    ok &= draw(out, "toolbar-unlock.bmp", 16, silver, [&](QPainter& p) { padlock(p, false, green); }, "BMP");
-    ok &= draw(out, "help.bmp", 16, silver, [](QPainter& p) { questionMark(p); }, "BMP");
+    ok &= draw(
+        out, "properties.bmp", 16, silver, [](QPainter& p) { handWithSheet(p); }, "BMP");
+    ok &= draw(
+        out, "toolbar-lock.bmp", 16, silver, [&](QPainter& p) { padlock(p, true, red); }, "BMP");
+    ok &= draw(
+        out, "toolbar-unlock.bmp", 16, silver, [&](QPainter& p) { padlock(p, false, green); }, "BMP");
+    ok &= draw(
+        out, "help.bmp", 16, silver, [](QPainter& p) { questionMark(p); }, "BMP");
     // The application icon.
     for (int size : {64, 128})
-        ok &= draw(out, size == 64 ? "tavrel.png" : "tavrel-128.png", size, Qt::transparent,
-                   [&](QPainter& p) { padlock(p, true, red); }, "PNG");
+        ok &= draw(
+            out, size == 64 ? "tavrel.png" : "tavrel-128.png", size, Qt::transparent,
+            [&](QPainter& p) { padlock(p, true, red); }, "PNG");
     return ok ? 0 : 1;
 }

@@ -120,4 +120,4 @@ void frmOptions::cmdCancel_Click()
     close();
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -32,7 +32,7 @@ public:
 
     QLineEdit* Text1 = nullptr;
     std::array<QRadioButton*, 4> Option3{};  // key lengths 10, 50, 100, 1000
-    QCheckBox* Check2 = nullptr;              // "Activate."
+    QCheckBox* Check2 = nullptr;             // "Activate."
     std::array<QRadioButton*, 2> Option1{};  // "Normal", "Reinforced (disadvised)"
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
@@ -51,4 +51,4 @@ private:
     MessageSink& messages_;
 };
 
-} // namespace tavrel
+}  // namespace tavrel

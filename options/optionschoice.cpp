@@ -37,7 +37,7 @@ void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
 {
     const double quality = leadingNumber(choice.qualityText);
     if (quality > 10 && quality <= 100)
-        options.JpegQuality = static_cast<std::int16_t>(std::nearbyint(quality)); // halves to even
+        options.JpegQuality = static_cast<std::int16_t>(std::nearbyint(quality));  // halves to even
     if (choice.keyLengthButton && *choice.keyLengthButton >= 0
         && *choice.keyLengthButton < static_cast<int>(keyLengthChoices.size()))
         options.KeyLength = keyLengthChoices[static_cast<std::size_t>(*choice.keyLengthButton)];
@@ -50,4 +50,4 @@ void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
     }
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -34,4 +34,4 @@ void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
 // decimal part; 0 when the text does not start with a number.
 double leadingNumber(std::string_view text);
 
-} // namespace tavrel
+}  // namespace tavrel

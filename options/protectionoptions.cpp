@@ -9,11 +9,11 @@ namespace {
 
 std::array<std::int16_t, 12> fieldsOf(const ProtectionOptions& o)
 {
-    return {o.JpegQuality, o.reserved1, o.MosaicReinforced, o.MosaicEnabled, o.TileWidth, o.TileHeight,
-            o.reserved2[0], o.reserved2[1], o.reserved2[2], o.reserved2[3], o.reserved2[4], o.KeyLength};
+    return {o.JpegQuality,  o.reserved1,    o.MosaicReinforced, o.MosaicEnabled, o.TileWidth,    o.TileHeight,
+            o.reserved2[0], o.reserved2[1], o.reserved2[2],     o.reserved2[3],  o.reserved2[4], o.KeyLength};
 }
 
-} // namespace
+}  // namespace
 
 std::array<unsigned char, optionsFileSize> encodeOptions(const ProtectionOptions& options)
 {
@@ -71,4 +71,4 @@ void saveOptions(const ProtectionOptions& options, const fs::path& file, FileSys
     files.writeFile(file, content);
 }
 
-} // namespace tavrel
+}  // namespace tavrel

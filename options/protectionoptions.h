@@ -43,7 +43,6 @@ ProtectionOptions loadOptions(const fs::path& file, FileSystem& files = realFile
 
 // Writes the record over the first 24 bytes of file, keeping any bytes after
 // them and creating the file when missing. Throws Failure on error.
-void saveOptions(const ProtectionOptions& options, const fs::path& file,
-                 FileSystem& files = realFileSystem());
+void saveOptions(const ProtectionOptions& options, const fs::path& file, FileSystem& files = realFileSystem());
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -21,4 +21,4 @@ Failure fileFailure(std::string_view action, const std::filesystem::path& path, 
     return Failure(message);
 }
 
-} // namespace tavrel
+}  // namespace tavrel

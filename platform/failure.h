@@ -23,4 +23,4 @@ Failure fileFailure(std::string_view action, const std::filesystem::path& path, 
 // A path as the user sees it in a message (native separators, UTF-8 text).
 std::string displayPath(const std::filesystem::path& path);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -38,7 +38,11 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) TAVREL_CLOSE(fd_); }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            TAVREL_CLOSE(fd_);
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
@@ -83,8 +87,7 @@ void writeAllOrThrow(int fd, const char* data, std::size_t size, const fs::path&
 }
 
 // Hands every chunk read from fd, to its end, to take(data, size).
-template <typename Take>
-void readChunks(int fd, const fs::path& shownAs, Take take)
+template <typename Take> void readChunks(int fd, const fs::path& shownAs, Take take)
 {
     char buffer[1 << 16];
     for (;;) {
@@ -122,8 +125,7 @@ fs::path temporaryBeside(const fs::path& target)
 // Writes what fill() produces into a fresh temporary file beside target,
 // flushes it and renames it over target. The temporary file is removed when
 // anything fails.
-template <typename Fill>
-void replaceDurably(const fs::path& target, Fill fill)
+template <typename Fill> void replaceDurably(const fs::path& target, Fill fill)
 {
     const fs::path temporary = temporaryBeside(target);
     Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
@@ -147,7 +149,7 @@ void replaceDurably(const fs::path& target, Fill fill)
     flushFolder(target.parent_path());
 }
 
-} // namespace
+}  // namespace
 
 bool FileSystem::exists(const fs::path& path)
 {
@@ -282,4 +284,4 @@ bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b)
     return files.readFile(a) == files.readFile(b);
 }
 
-} // namespace tavrel
+}  // namespace tavrel

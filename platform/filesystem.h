@@ -60,4 +60,4 @@ FileSystem& realFileSystem();
 // True when both files exist and hold the same bytes.
 bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b);
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -60,7 +60,7 @@ unsigned char* pixelAt(Bitmap& bitmap, int x, int y)
     return bitmap.pixels.get() + memoryRow * bitmap.stride + static_cast<std::size_t>(x) * 3;
 }
 
-} // namespace
+}  // namespace
 
 Dc createCompatibleDC(Dc)
 {
@@ -215,4 +215,4 @@ int liveBitmaps()
     return bitmaps;
 }
 
-} // namespace tavrel::gdi
+}  // namespace tavrel::gdi

@@ -64,8 +64,7 @@ bool getObject(Hbitmap bitmap, BitmapRecord& record);
 // Copies width x height pixels from source at (sourceX, sourceY) to target at
 // (x, y); coordinates are from the top-left corner, and the rectangle is
 // clipped to both bitmaps.
-bool bitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourceX, int sourceY,
-            std::uint32_t rop);
+bool bitBlt(Dc target, int x, int y, int width, int height, Dc source, int sourceX, int sourceY, std::uint32_t rop);
 
 // The desktop window's context, to be given back with releaseDC.
 Dc getDesktopDC();
@@ -85,4 +84,4 @@ bool closeClipboard();
 int liveDeviceContexts();
 int liveBitmaps();
 
-} // namespace tavrel::gdi
+}  // namespace tavrel::gdi

@@ -12,4 +12,4 @@ public:
     virtual void warning(std::string_view text) = 0;
 };
 
-} // namespace tavrel
+}  // namespace tavrel

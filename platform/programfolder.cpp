@@ -27,7 +27,7 @@ std::filesystem::path executablePath()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path executableFolder()
 {
@@ -59,7 +59,7 @@ std::filesystem::path userDataFolder()
     return std::filesystem::temp_directory_path() / "Tavrel";
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path dataFolderFor(const std::filesystem::path& folder)
 {
@@ -76,4 +76,4 @@ std::string executableName()
     return executablePath().stem().string();
 }
 
-} // namespace tavrel
+}  // namespace tavrel

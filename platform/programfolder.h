@@ -22,4 +22,4 @@ std::filesystem::path dataFolderFor(const std::filesystem::path& folder);
 // File name of the running executable without its extension ("tavrel-cli").
 std::string executableName();
 
-} // namespace tavrel
+}  // namespace tavrel

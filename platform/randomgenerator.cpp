@@ -21,7 +21,10 @@ void RandomGenerator::seedFromTimeOfDay()
     std::random_device entropy;
     std::seed_seq seed{static_cast<std::uint32_t>(sinceMidnight),
                        static_cast<std::uint32_t>(static_cast<std::uint64_t>(sinceMidnight) >> 32),
-                       entropy(), entropy(), entropy(), entropy()};
+                       entropy(),
+                       entropy(),
+                       entropy(),
+                       entropy()};
     engine_.seed(seed);
 }
 
@@ -41,4 +44,4 @@ std::string RandomGenerator::digits(std::size_t count)
     return text;
 }
 
-} // namespace tavrel
+}  // namespace tavrel

@@ -30,4 +30,4 @@ private:
     bool fixed_ = false;
 };
 
-} // namespace tavrel
+}  // namespace tavrel

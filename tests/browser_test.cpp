@@ -74,5 +74,5 @@ TEST(Browser, MosaicIsRebuiltWithoutGapOrShift)
     }
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -76,8 +76,9 @@ TEST(Cli, UnknownPictureAndMissingBackupExitWithOne)
 TEST(Cli, UsageErrorsExitWithTwo)
 {
     Cli cli;
-    for (const std::string& arguments : std::vector<std::string>{"", "frobnicate", "lock", "lock " + cli.siteArg(), "status",
-                                        "options --key-length 7", "options --mosaic sometimes", "options --quality"}) {
+    for (const std::string& arguments :
+         std::vector<std::string>{"", "frobnicate", "lock", "lock " + cli.siteArg(), "status", "options --key-length 7",
+                                  "options --mosaic sometimes", "options --quality"}) {
         const auto result = cli.run(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.errors.find("Usage: tavrel-cli"), std::string::npos) << arguments;
@@ -116,5 +117,5 @@ TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
     EXPECT_EQ(test::filesBelow(program / "backup").size(), 1u);
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -37,8 +37,8 @@ double meanDifference(const cDIBSection& surface, const QImage& image)
             const QRgb pixel = image.pixel(x, y);
             const int m = image.height() - 1 - y;
             total += std::abs(surface.pixels().at(m, 3 * x) - qBlue(pixel))
-                + std::abs(surface.pixels().at(m, 3 * x + 1) - qGreen(pixel))
-                + std::abs(surface.pixels().at(m, 3 * x + 2) - qRed(pixel));
+                     + std::abs(surface.pixels().at(m, 3 * x + 1) - qGreen(pixel))
+                     + std::abs(surface.pixels().at(m, 3 * x + 2) - qRed(pixel));
         }
     }
     return total / (3.0 * image.width() * image.height());
@@ -174,7 +174,7 @@ TEST(Jpeg, AReplacedFileKeepsItsTimesAndPermissions)
     surface.RandomiseBits(false, *std::make_unique<RandomGenerator>(2));
     for (const int quality : {0, 85, 250}) {  // 0 and 250 are mapped by the codec
         ASSERT_TRUE(WriteJpegFile(surface, file, quality));
-        struct stat info{};
+        struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
         EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
@@ -183,5 +183,5 @@ TEST(Jpeg, AReplacedFileKeepsItsTimesAndPermissions)
     }
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -28,8 +28,8 @@ TEST(Decryptsub, EachOperationDigitOnTheDigitRow)
 TEST(Decryptsub, ShortKeys)
 {
     EXPECT_EQ(decryptsub(2, "0"), "9");
-    EXPECT_EQ(decryptsub(4, "7"), "4");   // doubled mod 10
-    EXPECT_EQ(decryptsub(4, "37"), "64"); // each doubled
+    EXPECT_EQ(decryptsub(4, "7"), "4");    // doubled mod 10
+    EXPECT_EQ(decryptsub(4, "37"), "64");  // each doubled
     EXPECT_EQ(decryptsub(3, "5"), "5");
     for (int c = 0; c <= 9; ++c)
         EXPECT_EQ(decryptsub(c, ""), "") << c;
@@ -41,8 +41,7 @@ TEST(Decrypt, ShortScrambleKeysApplyTheirOwnDigitsInOrder)
     EXPECT_EQ(decrypt("", key2), key2);
     EXPECT_EQ(decrypt("3", key2), decryptsub(3, key2));
     EXPECT_EQ(decrypt("41", key2), decryptsub(1, decryptsub(4, key2)));
-    EXPECT_EQ(decrypt("82745", key2),
-              decryptsub(5, decryptsub(4, decryptsub(7, decryptsub(2, decryptsub(8, key2))))));
+    EXPECT_EQ(decrypt("82745", key2), decryptsub(5, decryptsub(4, decryptsub(7, decryptsub(2, decryptsub(8, key2))))));
 }
 
 TEST(Decrypt, LongScrambleKeysFirstScrambleTheirOwnHead)
@@ -124,5 +123,5 @@ TEST(KeyDraw, KeyLengthBelowOneGivesAnEmptyScrambleKey)
     EXPECT_EQ(drawKeys(-5, tiles.path(), realFileSystem(), random).scrambleKey, "");
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

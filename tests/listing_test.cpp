@@ -10,8 +10,8 @@ namespace {
 TEST(SiteListing, NodesOfAFolderWithMixedCases)
 {
     test::ScratchFolder site;
-    for (const char* name : {"b.GIF", "A.jpg", "a.jpg.htm", "C.JPG.HTM", "d.png", "e.jpg.htm.bak", "photo.gif.Htm",
-                             ".gif", "Zeta.Jpg"})
+    for (const char* name :
+         {"b.GIF", "A.jpg", "a.jpg.htm", "C.JPG.HTM", "d.png", "e.jpg.htm.bak", "photo.gif.Htm", ".gif", "Zeta.Jpg"})
         test::writeBytes(site / name, "x");
     fs::create_directories(site / "folder.jpg");
     fs::create_directories(site / "Tavrelfiles");
@@ -49,5 +49,5 @@ TEST(SiteListing, MissingFolderIsAnError)
     EXPECT_THROW(siteNodes("/nonexistent-site-folder"), Failure);
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

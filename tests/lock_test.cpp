@@ -30,7 +30,8 @@ std::string tileKeyOf(const fs::path& script)
 std::string putPicture(const fs::path& folder, const std::string& name, int width = 60, int height = 40)
 {
     const auto path = folder / name;
-    const bool jpeg = name.size() >= 3 && (name.substr(name.size() - 3) == "jpg" || name.substr(name.size() - 3) == "JPG");
+    const bool jpeg =
+        name.size() >= 3 && (name.substr(name.size() - 3) == "jpg" || name.substr(name.size() - 3) == "JPG");
     if (jpeg)
         test::writeJpeg(test::testPicture(width, height), path);
     else
@@ -134,8 +135,7 @@ TEST(Lock, AFailureAtAnyStepLeavesThePictureUnlockedAndWhole)
             h.lock("photo.jpg");
             ADD_FAILURE() << "the lock did not fail";
         } catch (const Failure& failure) {
-            EXPECT_NE(std::string(failure.what()).find("No space left on device"), std::string::npos)
-                << failure.what();
+            EXPECT_NE(std::string(failure.what()).find("No space left on device"), std::string::npos) << failure.what();
         }
         EXPECT_EQ(readBytes(h.site / "photo.jpg"), picture);
         EXPECT_FALSE(fs::exists(h.site / "photo.jpg.htm"));
@@ -159,8 +159,8 @@ TEST(Lock, AFailedRelockNeverLosesThePicture)
         } catch (const Failure&) {
         }
         const bool whole = fs::exists(h.site / "photo.gif") && readBytes(h.site / "photo.gif") == picture;
-        const bool locked = fs::exists(h.site / "photo.gif.htm")
-            && readBytes(backupPath(h.context(), "photo.gif")) == picture;
+        const bool locked =
+            fs::exists(h.site / "photo.gif.htm") && readBytes(backupPath(h.context(), "photo.gif")) == picture;
         EXPECT_TRUE(whole || locked);
         if (locked && !whole) {
             ASSERT_TRUE(h.unlock("photo.gif"));
@@ -215,7 +215,8 @@ TEST(Unlock, WithoutBackupNothingChangesAndRelockStops)
 
     EXPECT_FALSE(h.unlock("photo.jpg"));
     EXPECT_FALSE(h.lock("photo.jpg"));
-    EXPECT_EQ(h.messages.texts, std::vector<std::string>(2, "Can't backup file because backup directory has been damaged"));
+    EXPECT_EQ(h.messages.texts,
+              std::vector<std::string>(2, "Can't backup file because backup directory has been damaged"));
     EXPECT_EQ(filesBelow(h.site), before);
     EXPECT_EQ(readBytes(h.site / "photo.jpg.JS"), script);
 }
@@ -251,7 +252,8 @@ TEST(Unlock, DamagedOrMissingScriptStillRestoresThePicture)
     const Case cases[] = {
         {"KEY1 marker gone", replaceIn("KEY1='", "KEY1=")},
         {"KEY2 marker gone", replaceIn("KEY2='", "KEY2=\"")},
-        {"closing quote gone", [](const fs::path& script) {
+        {"closing quote gone",
+         [](const fs::path& script) {
              std::string text = readBytes(script);
              writeBytes(script, text.substr(0, text.find("KEY2='") + 10));
          }},
@@ -326,5 +328,5 @@ TEST(Commands, OneFailingPictureIsReportedAndTheOthersGoOn)
     EXPECT_TRUE(fs::exists(h.site / "c.jpg"));
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

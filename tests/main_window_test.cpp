@@ -48,8 +48,8 @@ QList<Node> nodesOf(const frmMain& window)
     QList<Node> nodes;
     for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i) {
         const auto* item = window.TreeView1->topLevelItem(i);
-        nodes.append({item->data(0, frmMain::keyRole).toString(), item->text(0),
-                      item->data(0, frmMain::imageRole).toInt()});
+        nodes.append(
+            {item->data(0, frmMain::keyRole).toString(), item->text(0), item->data(0, frmMain::imageRole).toInt()});
     }
     return nodes;
 }
@@ -78,7 +78,7 @@ std::unique_ptr<QSettings> placement()
     return settings;
 }
 
-} // namespace
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -195,8 +195,11 @@ private slots:
         window->setDir1Path(native(site_));
         QCOMPARE(QString::fromStdString(window->workingfolder().string()), native(site_) + "/");
         const QList<Node> expected = {
-            {"A.jpg", "A.jpg", 1}, {"b.GIF", "b.GIF", 1}, {"C.JPG.HTM", "C.JPG.HTM", 1},
-            {"photo.jpg", "photo.jpg", 1}, {"photo.jpg.htm", "photo.jpg", 2},
+            {"A.jpg", "A.jpg", 1},
+            {"b.GIF", "b.GIF", 1},
+            {"C.JPG.HTM", "C.JPG.HTM", 1},
+            {"photo.jpg", "photo.jpg", 1},
+            {"photo.jpg.htm", "photo.jpg", 2},
         };
         QCOMPARE(nodesOf(*window), expected);
         const auto* locked = window->TreeView1->topLevelItem(4);
@@ -355,8 +358,9 @@ private slots:
         // The page rebuilds the picture at its top-left corner.
         double difference = 255;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (difference = test::meanDifference(window->WebBrowser1->grab().toImage().convertToFormat(QImage::Format_RGB32),
-                                               expected)) <= 4.0,
+            (difference = test::meanDifference(
+                 window->WebBrowser1->grab().toImage().convertToFormat(QImage::Format_RGB32), expected))
+                <= 4.0,
             20000);
 
         tick(*window, "photo.jpg");

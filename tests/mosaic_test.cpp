@@ -114,8 +114,7 @@ TEST(Partager, AFailureAtTheThirdTileLeavesTwoAndReachesTheCaller)
             throw Failure("cannot write " + file.string() + ": No space left on device");
         WriteJpegPixels(view, file, quality);
     };
-    EXPECT_THROW(surface.partager(planOf({90, 110}, {{150, 150}, {150, 150}}), site.path(), 80, failingThird),
-                 Failure);
+    EXPECT_THROW(surface.partager(planOf({90, 110}, {{150, 150}, {150, 150}}), site.path(), 80, failingThird), Failure);
     EXPECT_EQ(test::filesBelow(site / "Tavrelfiles"), (std::vector<std::string>{"r1c1.jpg", "r1c2.jpg"}));
 
     // The same with the encoder's own two threads: a folder where the third
@@ -135,9 +134,10 @@ TEST(Partager, AFailureAtTheThirdTileLeavesTwoAndReachesTheCaller)
 TEST(MosaicStage, TileCount)
 {
     const std::pair<double, int> cases[] = {
-        {0.5, 1}, {1.0, 1}, {199.0 / 199, 1}, {200.0 / 199, 2}, {2.0, 2}, {398.0 / 199, 2}, {399.0 / 199, 4},
-        {2.01, 4}, {3.0, 4}, {4.0, 4}, {10.0, 4}, {std::numeric_limits<double>::infinity(), 4}, {-3.0, 1},
-        {std::nan(""), 1},
+        {0.5, 1},  {1.0, 1},          {199.0 / 199, 1}, {200.0 / 199, 2},
+        {2.0, 2},  {398.0 / 199, 2},  {399.0 / 199, 4}, {2.01, 4},
+        {3.0, 4},  {4.0, 4},          {10.0, 4},        {std::numeric_limits<double>::infinity(), 4},
+        {-3.0, 1}, {std::nan(""), 1},
     };
     for (const auto& [ratio, count] : cases)
         EXPECT_EQ(tilecount(ratio), count) << ratio;
@@ -254,11 +254,13 @@ TEST(MosaicStage, UnreadablePicturesAreStoredWholeAfterTheReadersMessage)
         for (const char* name : {"notes.jpg", "cut.jpg", "big.gif"}) {
             const std::string bytes = readBytes(h.site / name);
             ASSERT_TRUE(h.lock(name)) << name;
-            const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(readBytes(h.site / (std::string(name) + ".JS"))));
+            const auto keys =
+                std::get<PageScriptKeys>(readPageScriptKeys(readBytes(h.site / (std::string(name) + ".JS"))));
             EXPECT_EQ(keys.rows * keys.cols, 1) << name;
             const std::string extension = std::string(name).substr(std::string(name).size() - 4);
-            EXPECT_EQ(readBytes(h.site / "Tavrelfiles" / (decrypt(keys.scrambleKey, keys.scrambledTileKey) + extension)),
-                      bytes)
+            EXPECT_EQ(
+                readBytes(h.site / "Tavrelfiles" / (decrypt(keys.scrambleKey, keys.scrambledTileKey) + extension)),
+                bytes)
                 << name;
         }
         EXPECT_EQ(h.messages.texts, (std::vector<std::string>{"Failed to read JPG " + (h.site / "notes.jpg").string(),
@@ -292,5 +294,5 @@ TEST(MosaicStage, AFailedTileRemovesTheLocksTilesAndLeavesThePictureWhole)
     EXPECT_TRUE(fs::is_directory(third)) << "a folder is never deleted";
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

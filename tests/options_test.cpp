@@ -34,8 +34,8 @@ TEST(OptionsFile, FieldsAreLittleEndianInOrder)
     o.TileHeight = 100;
     o.KeyLength = 1000;
     const auto bytes = encodeOptions(o);
-    const unsigned char expected[24] = {85, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 100, 0, 100, 0,
-                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE8, 0x03};
+    const unsigned char expected[24] = {85, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 100, 0, 100,  0,
+                                        0,  0, 0, 0, 0,    0,    0,    0,    0,   0, 0xE8, 0x03};
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected));
     EXPECT_EQ(decodeOptions(std::string(reinterpret_cast<const char*>(expected), 24)), o);
 }
@@ -92,9 +92,9 @@ TEST(OptionsChoice, QualityTextByItsLeadingNumber)
         int stored;  // starting from 50
     };
     const Case cases[] = {
-        {"100", 100}, {"101", 50}, {"10", 50}, {"0", 50}, {"abc", 50}, {"", 50},
-        {"11", 11},   {"85 best", 85}, {"  72", 72}, {"10.4", 10}, {"50.5", 50}, {"51.5", 52},
-        {"99.5", 100}, {"100.4", 50}, {"-20", 50},
+        {"100", 100}, {"101", 50},  {"10", 50},      {"0", 50},     {"abc", 50},
+        {"", 50},     {"11", 11},   {"85 best", 85}, {"  72", 72},  {"10.4", 10},
+        {"50.5", 50}, {"51.5", 52}, {"99.5", 100},   {"100.4", 50}, {"-20", 50},
     };
     for (const auto& test : cases) {
         ProtectionOptions options;
@@ -145,5 +145,5 @@ TEST(OptionsChoice, MosaicAndKeyLength)
     EXPECT_EQ(options.KeyLength, 37);
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -37,17 +37,19 @@ TEST(PageScript, LayoutAndTileExtensionAfterTheFunctions)
     const std::string text = pageScriptText("0123456789", key2, 2, 4, false);
     const std::string expectedTail =
         "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr><td>');"
-        "KEY1='0123456789';KEY2='" + key2 + "';KEY3=decrypt(KEY1,KEY2);KEY4=2;KEY5=4;"
-        "for (KEY6=1;KEY6<=KEY4;KEY6++){"
-        "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>');"
-        "for (KEY7=1;KEY7<=KEY5;KEY7++){"
-        "document.write('<td><img src=\"Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/(KEY4*KEY5),"
-        "((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'.gif\"');"
-        "document.write(' onmousedown = \"return false;\" onmouseup = \"return false;\" oncontextmenu=\"return "
-        "false;\" ondrag=\"return false;\" onclick=\"return false;\"');"
-        "document.write('></td>');}"
-        "document.write('</tr></table>');}"
-        "document.write('</td></tr></table>');\r\n";
+        "KEY1='0123456789';KEY2='"
+        + key2
+        + "';KEY3=decrypt(KEY1,KEY2);KEY4=2;KEY5=4;"
+          "for (KEY6=1;KEY6<=KEY4;KEY6++){"
+          "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>');"
+          "for (KEY7=1;KEY7<=KEY5;KEY7++){"
+          "document.write('<td><img src=\"Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/(KEY4*KEY5),"
+          "((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'.gif\"');"
+          "document.write(' onmousedown = \"return false;\" onmouseup = \"return false;\" oncontextmenu=\"return "
+          "false;\" ondrag=\"return false;\" onclick=\"return false;\"');"
+          "document.write('></td>');}"
+          "document.write('</tr></table>');}"
+          "document.write('</td></tr></table>');\r\n";
     ASSERT_GT(text.size(), expectedTail.size());
     EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
     EXPECT_EQ(text.size() - expectedTail.size(), 937u) << "the script functions";
@@ -81,8 +83,7 @@ TEST(ProtectedPage, ScriptReferenceIsPercentEncoded)
     };
     for (const auto& test : cases) {
         const std::string page = protectedPageText(test.name);
-        EXPECT_NE(page.find(std::string("<script src=\"") + test.reference + "\"></script>\r\n"),
-                  std::string::npos)
+        EXPECT_NE(page.find(std::string("<script src=\"") + test.reference + "\"></script>\r\n"), std::string::npos)
             << test.name;
     }
 }
@@ -128,5 +129,5 @@ TEST(PageScriptKeys, DamagedScriptsSayWhat)
     EXPECT_TRUE(std::holds_alternative<PageScriptKeys>(readPageScriptKeys(good)));
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -1,9 +1,9 @@
 // The page script's own decrypt, run in node, must give the tile key that
 // the program computes: the browser finds the tiles only if both agree.
 
-#include "platform/randomgenerator.h"
 #include "engine/keys.h"
 #include "engine/pagefiles.h"
+#include "platform/randomgenerator.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -46,5 +46,5 @@ TEST(ScriptDecrypt, AgreesWithTheProgramOnRandomKeys)
     EXPECT_EQ(compared, pairs.size());
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -160,9 +160,9 @@ TEST(Surface, ResampleCopiesOrBlendsBilinearly)
     ASSERT_TRUE(larger);
     EXPECT_EQ(larger->Width(), 4);
     EXPECT_EQ(larger->pixels().at(0, 0), 0);
-    EXPECT_EQ(larger->pixels().at(0, 3 * 2), 50);   // halfway along the bottom row
-    EXPECT_EQ(larger->pixels().at(2, 0), 100);      // halfway up the left column
-    EXPECT_EQ(larger->pixels().at(2, 3 * 2), 88);   // (100 + 75) / 2 = 87.5, to even
+    EXPECT_EQ(larger->pixels().at(0, 3 * 2), 50);  // halfway along the bottom row
+    EXPECT_EQ(larger->pixels().at(2, 0), 100);     // halfway up the left column
+    EXPECT_EQ(larger->pixels().at(2, 3 * 2), 88);  // (100 + 75) / 2 = 87.5, to even
 
     cDIBSection thin;
     ASSERT_TRUE(thin.Create(1, 5));
@@ -191,5 +191,5 @@ TEST(Surface, RandomiseBitsGreyOrGreenAndRed)
             EXPECT_EQ(surface.pixels().at(m, 3 * x), 0) << "no blue";
 }
 
-} // namespace
-} // namespace tavrel
+}  // namespace
+}  // namespace tavrel

@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     test::ScratchFolder scratch;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((scratch / "settings").string()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((scratch / "settings").string()));
     const fs::path site = scratch / "my-site";
     fs::create_directories(site);
     fs::create_directories(scratch / "program");

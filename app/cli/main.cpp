@@ -156,7 +156,8 @@ int lockOrUnlock(Command command, const std::vector<std::string>& args, const fs
     std::string list;
     for (const auto& name : notDone)
         list += (list.empty() ? "" : ", ") + name;
-    messages.warning(std::to_string(notDone.size()) + (notDone.size() == 1 ? " picture was not " : " pictures were not ")
+    messages.warning(std::to_string(notDone.size())
+                     + (notDone.size() == 1 ? " picture was not " : " pictures were not ")
                      + (command == Command::Lock ? "locked: " : "unlocked: ") + list);
     return exitNotDone;
 }
@@ -256,7 +257,7 @@ int run(std::vector<std::string> args)
     throw UsageError{"unknown verb " + verb};
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -18,13 +18,13 @@ QImage browserScreenshot(const std::filesystem::path& file, int width, int heigh
 {
     ScratchFolder profile;
     const auto shot = profile / "shot.png";
-    const std::string command = std::string("chromium --headless --no-sandbox --disable-gpu --disable-quic")
+    const std::string command =
+        std::string("chromium --headless --no-sandbox --disable-gpu --disable-quic")
         + " --no-first-run --disable-background-networking --disable-component-update --disable-sync"
         + " --hide-scrollbars --force-device-scale-factor=1 --allow-file-access-from-files"
         + " --run-all-compositor-stages-before-draw --virtual-time-budget=5000"
-        + " --user-data-dir=" + shellQuote((profile / "profile").string())
-        + " --window-size=" + std::to_string(width) + "," + std::to_string(height)
-        + " --screenshot=" + shellQuote(shot.string()) + " " + shellQuote(fileUrl(file));
+        + " --user-data-dir=" + shellQuote((profile / "profile").string()) + " --window-size=" + std::to_string(width)
+        + "," + std::to_string(height) + " --screenshot=" + shellQuote(shot.string()) + " " + shellQuote(fileUrl(file));
     const auto result = runShell(command);
     QImage image(QString::fromStdString(shot.string()));
     if (result.status != 0 || image.isNull())
@@ -33,4 +33,4 @@ QImage browserScreenshot(const std::filesystem::path& file, int width, int heigh
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

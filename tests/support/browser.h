@@ -14,4 +14,4 @@ QImage browserScreenshot(const std::filesystem::path& file, int width, int heigh
 // The file:// URL of a local path.
 std::string fileUrl(const std::filesystem::path& file);
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

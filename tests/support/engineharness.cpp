@@ -46,4 +46,4 @@ bool EngineHarness::unlock(const std::string& name)
     return unlockpicture(requestFor(name), context());
 }
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

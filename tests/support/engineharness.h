@@ -37,4 +37,4 @@ struct EngineHarness {
     RandomGenerator random;
 };
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

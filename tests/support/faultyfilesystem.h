@@ -58,4 +58,4 @@ private:
     std::atomic<bool> failed_ = false;
 };
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

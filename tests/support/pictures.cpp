@@ -16,7 +16,7 @@ namespace {
 
 int webLevel(int channel)
 {
-    return (channel + 25) / 51; // nearest of 0, 51, ... 255
+    return (channel + 25) / 51;  // nearest of 0, 51, ... 255
 }
 
 // Packs variable-width codes least significant bit first, as GIF wants.
@@ -52,7 +52,7 @@ void putWord(std::string& out, int value)
     out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-} // namespace
+}  // namespace
 
 QImage testPicture(int width, int height)
 {
@@ -80,7 +80,7 @@ void writeGif(const QImage& picture, const std::filesystem::path& path)
     std::string out = "GIF89a";
     putWord(out, width);
     putWord(out, height);
-    out += static_cast<char>(0xF7); // global colour table of 256 entries
+    out += static_cast<char>(0xF7);  // global colour table of 256 entries
     out += '\0';
     out += '\0';
     for (int i = 0; i < 256; ++i) {
@@ -95,7 +95,7 @@ void writeGif(const QImage& picture, const std::filesystem::path& path)
     putWord(out, width);
     putWord(out, height);
     out += '\0';
-    out += static_cast<char>(8); // LZW minimum code size
+    out += static_cast<char>(8);  // LZW minimum code size
 
     // Literal codes only, with a clear code often enough that the decoder's
     // table never outgrows 9-bit codes.
@@ -153,8 +153,8 @@ int largestDifference(const QImage& shot, const QImage& picture)
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb a = shot.pixel(x, y);
             const QRgb b = picture.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b))});
+            largest = std::max(
+                {largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     }
     return largest;
@@ -179,7 +179,8 @@ double worstLineDifference(const QImage& shot, const QImage& picture)
 {
     if (shot.width() < picture.width() || shot.height() < picture.height())
         return 255;
-    std::vector<double> rows(static_cast<std::size_t>(picture.height())), columns(static_cast<std::size_t>(picture.width()));
+    std::vector<double> rows(static_cast<std::size_t>(picture.height())),
+        columns(static_cast<std::size_t>(picture.width()));
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb a = shot.pixel(x, y);
@@ -193,4 +194,4 @@ double worstLineDifference(const QImage& shot, const QImage& picture)
     return std::max(*std::max_element(rows.begin(), rows.end()), *std::max_element(columns.begin(), columns.end()));
 }
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

@@ -31,4 +31,4 @@ double meanDifference(const QImage& shot, const QImage& picture);
 // of the picture's area: a gap or a shifted tile shows as a line far off.
 double worstLineDifference(const QImage& shot, const QImage& picture);
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

@@ -1,9 +1,9 @@
 #include "support/scratch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -77,7 +77,8 @@ std::string shellQuote(const std::string& text)
 
 CommandResult runShell(const std::string& commandLine)
 {
-    const fs::path errorsFile = fs::temp_directory_path()
+    const fs::path errorsFile =
+        fs::temp_directory_path()
         / ("tavrel-test-stderr-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     CommandResult result;
     FILE* pipe = ::popen((commandLine + " 2>" + shellQuote(errorsFile.string())).c_str(), "r");
@@ -97,4 +98,4 @@ CommandResult runShell(const std::string& commandLine)
     return result;
 }
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

@@ -44,4 +44,4 @@ CommandResult runShell(const std::string& commandLine);
 // Quotes text for a POSIX shell.
 std::string shellQuote(const std::string& text);
 
-} // namespace tavrel::test
+}  // namespace tavrel::test

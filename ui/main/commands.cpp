@@ -13,9 +13,9 @@ namespace tavrel::ui {
 namespace {
 
 struct ToolbarButton {
-    const char* key;     // what the click handler dispatches on
+    const char* key;  // what the click handler dispatches on
     const char* tooltip;
-    const char* picture; // file in the program folder
+    const char* picture;  // file in the program folder
 };
 
 const ToolbarButton toolbarButtons[] = {
@@ -35,11 +35,14 @@ QIcon toolbarIcon(const std::filesystem::path& file)
     return QIcon(picture);
 }
 
-} // namespace
+}  // namespace
 
 QString frmMain::aboutText()
 {
-    return QString("Tavrelguard. Version %1.%2.%3").arg(TAVREL_VERSION_MAJOR).arg(TAVREL_VERSION_MINOR).arg(TAVREL_VERSION_PATCH);
+    return QString("Tavrelguard. Version %1.%2.%3")
+        .arg(TAVREL_VERSION_MAJOR)
+        .arg(TAVREL_VERSION_MINOR)
+        .arg(TAVREL_VERSION_PATCH);
 }
 
 void frmMain::createToolbar()
@@ -109,4 +112,4 @@ void frmMain::afficheroptions()
     optionsWindow->activateWindow();
 }
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

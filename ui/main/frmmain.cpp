@@ -48,7 +48,7 @@ double storedTwips(QSettings& settings, const char* key, double fallback)
     return isNumber && std::isfinite(value) ? value : fallback;  // anything else stored: the default
 }
 
-} // namespace
+}  // namespace
 
 frmMain::frmMain(std::filesystem::path installFolder, std::filesystem::path programFolder, QWidget* parent)
     : QMainWindow(parent), installFolder_(std::move(installFolder)), programFolder_(std::move(programFolder))
@@ -266,7 +266,8 @@ void frmMain::sizecontrols()
     input.windowHeight = heightTwips();
     input.splitterLeft = splitterLeft_;
     const WindowLayout layout = layoutWindow(input);
-    ProgressBar1->setGeometry(pxRect(design::progressLeft, layout.progressTop, layout.progressWidth, design::progressHeight));
+    ProgressBar1->setGeometry(
+        pxRect(design::progressLeft, layout.progressTop, layout.progressWidth, design::progressHeight));
     Picture1->setGeometry(pxRect(design::leftPaneLeft, design::paneTop, layout.leftPaneWidth, layout.paneHeight));
     Label1->setGeometry(pxRect(design::leftPaneLeft, design::labelTop, layout.leftPaneWidth, design::labelHeight));
     Picture2->setGeometry(pxRect(layout.rightPaneLeft, design::paneTop, layout.rightPaneWidth, layout.paneHeight));
@@ -280,8 +281,8 @@ void frmMain::sizecontrols()
 
 void frmMain::Picture1_Resize()
 {
-    const LeftPaneLayout pane = layoutLeftPane(twips(Picture1->width()), twips(Picture1->height()),
-                                               twips(Drive1->height()));
+    const LeftPaneLayout pane =
+        layoutLeftPane(twips(Picture1->width()), twips(Picture1->height()), twips(Drive1->height()));
     Drive1->setGeometry(pxRect(pane.driveLeft, design::driveTop, pane.driveWidth, design::driveHeight));
     Dir1->setGeometry(pxRect(pane.folderLeft, design::folderTop, pane.folderWidth, pane.folderHeight));
     TreeView1->setGeometry(pxRect(pane.treeLeft, design::treeTop, pane.treeWidth, pane.treeHeight));
@@ -357,4 +358,4 @@ void frmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

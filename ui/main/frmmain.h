@@ -155,4 +155,4 @@ private:
     bool layingOut_ = false;
 };
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -93,4 +93,4 @@ double SplitterDrag::release()
     return bar_.left;
 }
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -27,7 +27,7 @@ inline constexpr double treeTop = 120;
 inline constexpr double smallestPaneWidth = 3000;  // a drag never leaves less on either side
 inline constexpr double smallestWindowWidth = 3000;
 inline constexpr double defaultLeft = 1000, defaultTop = 1000, defaultWidth = 6500, defaultHeight = 6500;
-} // namespace design
+}  // namespace design
 
 // Rounds to the nearest whole twip, halves to even.
 double wholeTwips(double twips);
@@ -37,7 +37,7 @@ double pixelsToTwips(double pixels, double dotsPerInch);
 
 // What the layout pass reads.
 struct LayoutInput {
-    double windowWidth = 0;   // outer size of the window
+    double windowWidth = 0;  // outer size of the window
     double windowHeight = 0;
     double splitterLeft = design::splitterLeft;
     double splitterWidth = design::splitterWidth;
@@ -53,9 +53,9 @@ struct WindowLayout {
     double paneHeight = 0;  // of both panes, the splitter handle and its drag bar
     double progressTop = 0;
     double progressWidth = 0;
-    double leftPaneWidth = 0;  // also Label1's width
-    double rightPaneLeft = 0;  // also Label2's left
-    double rightPaneWidth = 0; // also Label2's width
+    double leftPaneWidth = 0;   // also Label1's width
+    double rightPaneLeft = 0;   // also Label2's left
+    double rightPaneWidth = 0;  // also Label2's width
 };
 
 // sizecontrols: the panes fill the window's height less the toolbar, the
@@ -103,4 +103,4 @@ private:
     bool dragging_ = false;
 };
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -16,4 +16,4 @@ private:
     QWidget* parent_;
 };
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -7,12 +7,12 @@
 #include "platform/failure.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QComboBox>
-#include <QLabel>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
@@ -28,7 +28,7 @@ std::filesystem::path pathOf(const QString& text)
     return std::filesystem::path(text.toStdString());
 }
 
-} // namespace
+}  // namespace
 
 void frmMain::setDir1Path(const QString& path)
 {
@@ -57,8 +57,7 @@ void frmMain::Dir1_Change()
     const std::filesystem::path folder = pathOf(dir1Path_);
     const std::filesystem::path last = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
     if (last == "Tavrelfiles") {
-        const std::filesystem::path site =
-            (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
+        const std::filesystem::path site = (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
         setDir1Path(QString::fromStdString((site / "").string()));
     }
     showtree();
@@ -146,4 +145,4 @@ void frmMain::TreeView1_NodeClick(QTreeWidgetItem* node)
     navigate(workingfolder_ / node->data(0, keyRole).toString().toStdString());
 }
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

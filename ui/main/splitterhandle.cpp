@@ -27,4 +27,4 @@ void SplitterHandle::mouseReleaseEvent(QMouseEvent*)
     emit released();
 }
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -24,4 +24,4 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-} // namespace tavrel::ui
+}  // namespace tavrel::ui

@@ -1,19 +1,40 @@
 #include "engine/commands.h"
 
+#include "engine/recovery.h"
 #include "platform/failure.h"
 
 namespace tavrel {
+
+SiteLock openSite(const EngineContext& context, std::chrono::milliseconds patience)
+{
+    SiteLock lock(siteLockFile(context.workingfolder, context.programFolder), context.workingfolder, patience);
+    recoverSite(context);
+    return lock;
+}
+
+void recoverIfIdle(const EngineContext& context)
+{
+    try {
+        if (const auto lock = SiteLock::tryTake(siteLockFile(context.workingfolder, context.programFolder)))
+            recoverSite(context);
+    } catch (const std::exception& error) {
+        context.messages.warning(std::string("Repairing the site folder ") + displayPath(context.workingfolder)
+                                 + " failed: " + error.what());
+    }
+}
 
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
                                     const EngineContext& context, const CommandProgress& progress)
 {
     const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::string> notDone;
+    std::optional<SiteLock> siteLock;
     try {
+        siteLock.emplace(openSite(context));
         const fs::path backups = backupFolder(context.programFolder);
         if (!context.files.isDirectory(backups))
             context.files.createDirectory(backups);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& failure) {
         context.messages.warning(std::string(command == Command::Lock ? "Locking" : "Unlocking")
                                  + " failed: " + failure.what());
         for (const auto& node : ticked)
@@ -33,7 +54,9 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         bool done = false;
         try {
             done = command == Command::Lock ? lockpicture(request, context) : unlockpicture(request, context);
-        } catch (const Failure& failure) {
+        } catch (const std::bad_alloc&) {
+            context.messages.warning(verb + request.name + " failed: there is not enough memory for it");
+        } catch (const std::exception& failure) {
             context.messages.warning(verb + request.name + " failed: " + failure.what());
         }
         if (!done)

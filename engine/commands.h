@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/sitelisting.h"
+#include "platform/sitelock.h"
 
 #include <functional>
 #include <string>
@@ -18,9 +19,21 @@ enum class Command { Lock, Unlock };
 // Told before each picture is worked on: how many are done, of how many.
 using CommandProgress = std::function<void(std::size_t done, std::size_t total, const std::string& name)>;
 
-// Creates the backup folder when missing, then locks every ticked node (a
-// locked one is relocked) or unlocks every ticked locked node (unlocked ones
-// are passed over). Returns the names of the pictures that were not done.
+// Opens the context's site folder for changes: takes its site lock, waiting
+// up to patience for another command on the same site to finish, and
+// recovers the site (engine/recovery.h). Throws Failure naming the site when
+// the lock stays taken; nothing is changed then.
+SiteLock openSite(const EngineContext& context, std::chrono::milliseconds patience = siteLockPatience);
+
+// For a look at a site folder (status, the navigator): recovers it when no
+// other command is at work on it, and otherwise leaves it to that command.
+void recoverIfIdle(const EngineContext& context);
+
+// Opens the site, creates the backup folder when missing, then locks every
+// ticked node (a locked one is relocked) or unlocks every ticked locked node
+// (unlocked ones are passed over). Returns the names of the pictures that
+// were not done. No exception leaves it: every failure is told through
+// context.messages.
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
                                     const EngineContext& context, const CommandProgress& progress = {});
 

@@ -1,13 +1,11 @@
 #pragma once
-// Locking and unlocking one picture of a site folder.
-//
-// A locked picture "name" of site folder S is the file set:
-//   S/name.htm            protected page (marks the picture locked)
-//   S/name.JS             page script with KEY1, KEY2 and the tile layout
-//   S/Tavrelfiles/<slice>.jpg|.gif   its tiles, named by slices of KEY3
-//   <program folder>/backup/<site id>/name   the picture's bytes
-// The site id keeps equally named pictures of different site folders apart.
+// Locking and unlocking one picture of a site folder. The files of a locked
+// picture are listed in engine/fileset.h. Every lock, unlock and relock is a
+// transaction (engine/journal.h): a crash or a failure at any point leaves,
+// after the recovery that every command runs first (engine/recovery.h),
+// either the whole picture in the site folder or the whole locked file set.
 
+#include "engine/fileset.h"
 #include "options/protectionoptions.h"
 #include "platform/filesystem.h"
 #include "platform/messages.h"
@@ -34,34 +32,41 @@ struct EngineContext {
     RandomGenerator& random;
 };
 
-// The tile folder of the site folder.
-fs::path tileFolder(const EngineContext& context);
-
-// Creates the tile folder and its guard page index.htm when the folder is
-// missing; an existing folder is left as it is.
-void checktilefolder(const EngineContext& context);
-
-// The shared backup folder of the program folder.
-fs::path backupFolder(const fs::path& programFolder);
+// The file set of picture name of the context's site folder.
+inline PictureFiles filesOf(const EngineContext& context, const std::string& name)
+{
+    return pictureFiles(context.workingfolder, context.programFolder, name);
+}
 
 // Where the backup copy of picture name of this site folder lives.
-fs::path backupPath(const EngineContext& context, const std::string& name);
+inline fs::path backupPath(const EngineContext& context, const std::string& name)
+{
+    return filesOf(context, name).backup;
+}
 
-// Locks one picture (a locked one is first unlocked, then locked with new
-// keys). Returns true when the picture is locked; false when the unlock of a
-// relock stopped with its message (nothing written). Throws Failure for any
-// other failure, after removing what this lock wrote: the picture then stands
-// unchanged in the site folder.
+// Creates the tile folder when missing, and its guard page index.htm when
+// the folder has none.
+void checktilefolder(const EngineContext& context);
+
+// Locks one picture. An unlocked picture is refused when its protected page
+// or a page script of its name (in any case) is already in the folder. A
+// locked one is locked again with new keys, cut from its backup; its old
+// lock stays whole until the new one is complete. Returns true when the
+// picture is locked; false when a relock finds no backup (after the message
+// "Can't backup file because backup directory has been damaged"; nothing
+// written). Throws Failure for any other failure, after undoing what this
+// lock did (what cannot be undone now is undone by the next recovery).
 bool lockpicture(const LockRequest& request, const EngineContext& context);
 
-// Unlocks one picture: copies it back from the backup, deletes the tiles of
-// the slicing its page script records, then the page and the script.
-// Returns true when the picture is unlocked (or was not locked); false after
-// the message "Can't backup file because backup directory has been damaged"
-// when there is no backup, with nothing changed. A damaged page script is
-// reported and its tiles left alone; the picture is still restored. Throws
-// Failure when a different file of the picture's name is already in the site
-// folder (nothing changed) or a file operation fails.
+// Unlocks one picture: copies it back from the backup, removes the page (the
+// point from which it is unlocked), then the script and the tiles of the
+// slicing and extension the script records. Returns true when the picture is
+// unlocked (or was not locked); false after the message "Can't backup file
+// because backup directory has been damaged" when there is no backup, with
+// nothing changed. A damaged page script is reported and its tiles left
+// alone; the picture is still restored. Throws Failure when a different file
+// of the picture's name is already in the site folder (nothing changed) or a
+// file operation fails (after undoing what it can).
 bool unlockpicture(const LockRequest& request, const EngineContext& context);
 
 }  // namespace tavrel

@@ -3,8 +3,54 @@
 #include "engine/keys.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrel {
+
+namespace {
+
+// Every draw is cheap; this many end in a few milliseconds, and a folder
+// where that many miss has no room worth waiting for.
+constexpr int drawsAllowed = 20000;
+
+std::string stemOf(const std::string& fileName)
+{
+    return fileName.substr(0, fileName.find('.'));
+}
+
+}  // namespace
+
+TakenNames TakenNames::of(FileSystem& files, const fs::path& folder)
+{
+    TakenNames taken;
+    if (!files.isDirectory(folder))
+        return taken;
+    for (const auto& name : files.listFiles(folder))
+        taken.add(name);
+    return taken;
+}
+
+void TakenNames::add(const std::string& fileName)
+{
+    names_.insert(stemOf(fileName));
+}
+
+void TakenNames::remove(const std::string& fileName)
+{
+    const auto at = names_.find(stemOf(fileName));
+    if (at != names_.end())
+        names_.erase(at);
+}
+
+std::size_t TakenNames::countOfLength(std::size_t length) const
+{
+    std::size_t count = 0;
+    for (const auto& name : names_) {
+        if (name.size() == length && isDigits(name))
+            ++count;
+    }
+    return count;
+}
 
 bool isTileFileOf(const std::string& file, const std::string& name)
 {
@@ -12,21 +58,40 @@ bool isTileFileOf(const std::string& file, const std::string& name)
            || (file.size() > name.size() && file.compare(0, name.size(), name) == 0 && file[name.size()] == '.');
 }
 
-DrawnKeys drawKeys(int keyLength, const fs::path& tileFolder, FileSystem& files, RandomGenerator& random)
+bool acceptableTileKey(const std::string& tileKey, std::size_t tiles, const TakenNames& taken)
+{
+    if (taken.contains(tileKey))
+        return false;
+    if (tiles <= 1)
+        return true;
+    auto names = slices(tileKey, tiles);
+    for (const auto& name : names) {
+        if (taken.contains(name))
+            return false;
+    }
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+std::optional<DrawnKeys> drawKeys(int keyLength, std::size_t tiles, const TakenNames& taken, RandomGenerator& random)
 {
     DrawnKeys keys;
     keys.scrambleKey = random.digits(keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0);
-    const auto taken = files.listFiles(tileFolder);
-    for (;;) {
+    const std::size_t length = tileKeyLength / std::max<std::size_t>(tiles, 1);
+    // Too few free names of this length for the tiles: no draw can succeed.
+    if (length < 19) {
+        const double names = std::pow(10.0, static_cast<double>(length));
+        if (names - static_cast<double>(taken.countOfLength(length)) < static_cast<double>(tiles))
+            return std::nullopt;
+    }
+    const std::string operations = scrambleOperations(keys.scrambleKey);
+    for (int draw = 0; draw < drawsAllowed; ++draw) {
         keys.scrambledTileKey = random.digits(tileKeyLength);
-        keys.tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
-        const auto names = candidateNames(keys.tileKey);
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& name) {
-                return std::any_of(taken.begin(), taken.end(),
-                                   [&](const std::string& file) { return isTileFileOf(file, name); });
-            }))
+        keys.tileKey = applyOperations(operations, keys.scrambledTileKey);
+        if (acceptableTileKey(keys.tileKey, tiles, taken))
             return keys;
     }
+    return std::nullopt;
 }
 
 }  // namespace tavrel

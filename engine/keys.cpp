@@ -60,13 +60,36 @@ std::string decryptsub(int c, std::string_view key)
     return result;
 }
 
+std::string scrambleOperations(std::string_view key1)
+{
+    // key1 is read in blocks of five from the left, the last block holding
+    // the rest. Innermost first, each block is scrambled by the operations
+    // that the blocks after it came to. One pass, in memory proportional to
+    // the key, however long it is.
+    if (key1.size() <= 5)
+        return std::string(key1);
+    std::size_t start = (key1.size() - 1) / 5 * 5;
+    std::string operations(key1.substr(start));
+    while (start > 0) {
+        start -= 5;
+        std::string block(key1.substr(start, 5));
+        for (const char d : operations)
+            block = decryptsub(d - '0', block);
+        operations = std::move(block);
+    }
+    return operations;
+}
+
+std::string applyOperations(std::string_view operations, std::string key)
+{
+    for (const char d : operations)
+        key = decryptsub(d - '0', key);
+    return key;
+}
+
 std::string decrypt(std::string key1, std::string key2)
 {
-    if (key1.size() > 5)
-        key1 = decrypt(key1.substr(5), key1.substr(0, 5));
-    for (const char d : key1)
-        key2 = decryptsub(d - '0', key2);
-    return key2;
+    return applyOperations(scrambleOperations(key1), std::move(key2));
 }
 
 bool isDigits(std::string_view text)

@@ -13,6 +13,9 @@ namespace tavrel {
 
 inline constexpr std::size_t tileKeyLength = 64;
 
+// The longest scramble key the options allow.
+inline constexpr std::size_t longestScrambleKey = 1000;
+
 // Applies scrambling operation c (a digit 0-9) to a digit string: 5 and 0
 // reverse, 7 and 2 decrement every digit, 9 and 3 rotate left by one, 8, 6
 // and 4 add to each digit the one two places ahead. Keeps the length.
@@ -20,9 +23,14 @@ std::string decryptsub(int c, std::string_view key);
 
 // Scrambles key2 by the operations that key1 names: key1 longer than five
 // digits is first reduced to five by decrypt(tail after five, first five),
-// recursively. Returns a text as long as key2; an empty key1 returns key2.
-// Both keys must be digit strings.
+// as if recursively (computed in one pass, in memory linear in the keys). Returns a text as long as key2; an empty key1
+// returns key2. Both keys must be digit strings.
 std::string decrypt(std::string key1, std::string key2);
+
+// decrypt in two halves, for many key2 under one key1: the (at most five)
+// operation digits that key1 comes to, and those operations applied to key.
+std::string scrambleOperations(std::string_view key1);
+std::string applyOperations(std::string_view operations, std::string key);
 
 // True when text is made of the digits 0-9 only (an empty text is).
 bool isDigits(std::string_view text);

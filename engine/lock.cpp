@@ -1,8 +1,12 @@
 #include "engine/engine.h"
 
+#include "engine/journal.h"
 #include "engine/keydraw.h"
+#include "engine/keys.h"
 #include "engine/mosaicstage.h"
 #include "engine/pagefiles.h"
+#include "engine/pagescript.h"
+#include "engine/recovery.h"
 #include "platform/failure.h"
 
 #include <cerrno>
@@ -12,37 +16,8 @@ namespace tavrel {
 
 namespace {
 
-// The files a lock has written so far; removed again unless the lock
-// completes, so that a failed lock leaves the picture as it was.
-class WrittenFiles {
-public:
-    explicit WrittenFiles(FileSystem& files) : files_(files) {}
-    WrittenFiles(const WrittenFiles&) = delete;
-    WrittenFiles& operator=(const WrittenFiles&) = delete;
-    ~WrittenFiles()
-    {
-        if (committed_)
-            return;
-        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it) {
-            try {
-                files_.removeFile(*it);
-            } catch (const Failure&) {
-                // The lock's own failure is what gets reported; a leftover
-                // tile or page is harmless next to the whole picture.
-            }
-        }
-    }
-    void add(const fs::path& path) { paths_.push_back(path); }
-    void commit() { committed_ = true; }
-
-private:
-    FileSystem& files_;
-    std::vector<fs::path> paths_;
-    bool committed_ = false;
-};
-
 // Copies the picture into the backup folder on another thread while the
-// lock cuts and copies it, so the wait for the disk costs no time.
+// lock cuts it, so the wait for the disk costs no time.
 class BackupCopy {
 public:
     BackupCopy(FileSystem& files, const fs::path& picture, const fs::path& backup)
@@ -56,21 +31,25 @@ public:
     }
     BackupCopy(const BackupCopy&) = delete;
     BackupCopy& operator=(const BackupCopy&) = delete;
-    ~BackupCopy()
+    ~BackupCopy() { waitQuietly(); }
+
+    // Returns once the backup is on disk; throws the copy's failure.
+    void finish()
+    {
+        if (copying_.valid())
+            copying_.get();
+    }
+
+    // Waits for the copy when the lock is failing anyway: its own failure is
+    // the one reported, and nothing may still write once it is undone.
+    void waitQuietly() noexcept
     {
         if (!copying_.valid())
             return;
         try {
             copying_.get();
-        } catch (const Failure&) {
-            // The lock is failing already, and says why.
+        } catch (const std::exception&) {
         }
-    }
-    // Returns once the backup is on disk; throws the copy's Failure.
-    void finish()
-    {
-        if (copying_.valid())
-            copying_.get();
     }
 
 private:
@@ -83,84 +62,205 @@ void ensureFolder(FileSystem& files, const fs::path& folder)
         files.createDirectory(folder);
 }
 
-}  // namespace
-
-fs::path tileFolder(const EngineContext& context)
+// A cut coarser by one step: the longer side loses half its tiles.
+void coarsen(MosaicCut& cut)
 {
-    return context.workingfolder / std::string(tileFolderName);
+    if (cut.cols >= cut.rows && cut.cols > 1)
+        cut.cols /= 2;
+    else
+        cut.rows /= 2;
 }
+
+// Draws keys for the cut, making the cut coarser while the tile folder has
+// no room for its names. Throws, having written nothing, when even a picture
+// stored whole finds no free name.
+DrawnKeys drawKeysFor(MosaicCut& cut, const EngineContext& context, const TakenNames& taken, const PictureFiles& set)
+{
+    for (;;) {
+        const auto tiles = static_cast<std::size_t>(cut.rows * cut.cols);
+        if (auto keys = drawKeys(context.options.KeyLength, tiles, taken, context.random))
+            return *keys;
+        if (tiles <= 1)
+            throw Failure("the tile folder " + displayPath(set.tileFolder)
+                          + " has no free tile name left; unlock some pictures of this folder first");
+        coarsen(cut);
+    }
+}
+
+// The tile files a lock with these keys may write: the slicing of the cut
+// and, for a cut picture, the whole key it falls back to when it cannot be
+// decoded after all.
+std::vector<std::string> tilesOfLock(const std::string& tileKey, const MosaicCut& cut, bool isJpeg)
+{
+    std::vector<std::string> names;
+    const auto tiles = static_cast<std::size_t>(cut.rows * cut.cols);
+    if (tiles > 1) {
+        for (const auto& slice : slices(tileKey, tiles))
+            names.push_back(tileFileName(slice, true));
+    }
+    names.push_back(tileFileName(tileKey, isJpeg));
+    return names;
+}
+
+// Undoes (or, past its commit point, finishes) what a failing transaction
+// did. What cannot be done now stays in the record for the next recovery.
+void settleAfterFailure(const EngineContext& context, const JournalRecord& record) noexcept
+{
+    try {
+        settleRecord(context, record, false);
+    } catch (const std::exception&) {
+    }
+}
+
+// Writes the tiles of a picture read from source: the mosaic when it is
+// cut, else a byte copy named by the whole key. Returns the layout.
+MosaicOutcome writeTiles(const LockRequest& request, MosaicCut cut, const fs::path& source, const std::string& tileKey,
+                         const EngineContext& context, const PictureFiles& set)
+{
+    MosaicOutcome mosaic;
+    if (request.isJpeg)
+        mosaic = runMosaicStage(std::move(cut), source, tileKey, context);
+    if (mosaic.written) {
+        for (const auto& tile : mosaic.tiles)
+            context.files.flushFile(tile);
+    } else {
+        context.files.copyFile(source, set.tile(tileFileName(tileKey, request.isJpeg)));
+    }
+    context.files.flushFolder(set.tileFolder);
+    return mosaic;
+}
+
+bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set)
+{
+    FileSystem& files = context.files;
+    if (!files.isRegularFile(set.backup)) {
+        context.messages.warning("Can't backup file because backup directory has been damaged");
+        return false;
+    }
+    // The old lock stays whole until the new page script replaces the old
+    // one; only then are the old tiles removed.
+    JournalEntry entry;
+    entry.operation = Operation::Relock;
+    entry.name = request.name;
+    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
+                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
+    if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
+        const std::string tileKey = decrypt(keys->scrambleKey, keys->scrambledTileKey);
+        for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys->rows * keys->cols)))
+            entry.oldTiles.push_back(slice + keys->tileExtension);
+    } else {
+        context.messages.warning("The page script " + set.script.filename().string()
+                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + request.name
+                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
+    }
+
+    checktilefolder(context);
+    context.random.seedFromTimeOfDay();
+    MosaicCut cut;
+    if (request.isJpeg)
+        cut = prepareMosaic(set.backup, context);
+    const TakenNames taken = TakenNames::of(files, set.tileFolder);
+    const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
+    entry.newKey2 = keys.scrambledTileKey;
+    entry.newTiles = tilesOfLock(keys.tileKey, cut, request.isJpeg);
+
+    JournalRecord record{{}, context.workingfolder, {entry}};
+    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+    MosaicOutcome mosaic;
+    try {
+        mosaic = writeTiles(request, std::move(cut), set.backup, keys.tileKey, context, set);
+        // The commit point: the new script replaces the old one at once.
+        files.writeFile(set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols,
+                                                   request.isJpeg));
+        for (const auto& tile : entry.oldTiles) {
+            if (files.exists(set.tile(tile)))
+                files.removeFile(set.tile(tile));
+        }
+        files.flushFolder(set.tileFolder);
+        removeRecord(files, record);
+    } catch (const std::exception&) {
+        finishCheck(mosaic, context.messages);
+        settleAfterFailure(context, record);
+        throw;
+    }
+    finishCheck(mosaic, context.messages);
+    return true;
+}
+
+}  // namespace
 
 void checktilefolder(const EngineContext& context)
 {
-    const fs::path folder = tileFolder(context);
-    if (context.files.isDirectory(folder))
-        return;
-    context.files.createDirectory(folder);
-    context.files.writeFile(folder / "index.htm", guardPageText());
+    const fs::path folder = tileFolderOf(context.workingfolder);
+    const fs::path guard = folder / std::string(guardPageName);
+    if (!context.files.isDirectory(folder))
+        context.files.createDirectory(folder);
+    if (!context.files.exists(guard))
+        context.files.writeFile(guard, guardPageText());
 }
 
 bool lockpicture(const LockRequest& request, const EngineContext& context)
 {
     FileSystem& files = context.files;
-    const fs::path picture = context.workingfolder / request.name;
-    const fs::path page = context.workingfolder / (request.name + std::string(pageSuffix));
-    const fs::path script = context.workingfolder / (request.name + std::string(scriptSuffix));
+    const PictureFiles set = filesOf(context, request.name);
+    if (request.locked)
+        return relock(request, context, set);
 
-    // A locked picture is locked again with new keys; without its backup the
-    // unlock has said why and nothing more is done.
-    if (request.locked) {
-        if (!unlockpicture(request, context))
-            return false;
-    } else if (files.exists(page)) {
-        throw Failure(page.filename().string() + " already protects a picture of this name; unlock it before locking "
+    // Never overwrite a page or a script of this name, whoever wrote it.
+    if (const auto page = findIgnoringCase(files, context.workingfolder, set.page.filename().string()))
+        throw Failure(page->filename().string() + " already protects a picture of this name; unlock it before locking "
                       + request.name + " again");
-    }
-    if (!files.isRegularFile(picture))
-        throw fileFailure("read", picture, ENOENT);
+    if (const auto script = findIgnoringCase(files, context.workingfolder, set.script.filename().string()))
+        throw Failure(script->filename().string()
+                      + " is already in the folder and would be replaced by the page script; rename it, then lock "
+                      + request.name + " again");
+    if (!files.isRegularFile(set.picture))
+        throw fileFailure("read", set.picture, ENOENT);
 
     checktilefolder(context);
     context.random.seedFromTimeOfDay();
-    const fs::path backup = backupPath(context, request.name);
     ensureFolder(files, backupFolder(context.programFolder));
-    ensureFolder(files, backup.parent_path());
+    ensureFolder(files, set.backup.parent_path());
 
-    const DrawnKeys keys = drawKeys(context.options.KeyLength, tileFolder(context), files, context.random);
+    MosaicCut cut;
+    if (request.isJpeg)
+        cut = prepareMosaic(set.picture, context);
+    const TakenNames taken = TakenNames::of(files, set.tileFolder);
+    const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
 
-    WrittenFiles written(files);
-    // An older backup here is this picture's own from an earlier lock that was
-    // undone (its page is gone), so it may be replaced.
-    if (!files.exists(backup))
-        written.add(backup);
-    BackupCopy backupCopy(files, picture, backup);
+    JournalEntry entry;
+    entry.operation = Operation::Lock;
+    entry.name = request.name;
+    // An older backup here is this picture's own from an earlier lock that
+    // was undone (its page is gone), so it may be replaced.
+    entry.backupIsNew = !files.exists(set.backup);
+    entry.newKey2 = keys.scrambledTileKey;
+    entry.newTiles = tilesOfLock(keys.tileKey, cut, request.isJpeg);
+    JournalRecord record{{}, context.workingfolder, {entry}};
+    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
+    // In order: backup and tiles on disk, then the script, then the page,
+    // whose whole text on disk is the commit point; then the picture goes.
     MosaicOutcome mosaic;
-    if (request.isJpeg) {
-        mosaic = runMosaicStage(request, keys.tileKey, context);
-        for (const auto& tile : mosaic.tiles)
-            written.add(tile);
-    }
+    BackupCopy backupCopy(files, set.picture, set.backup);
     try {
-        if (!mosaic.written) {
-            const fs::path tile = tileFolder(context) / (keys.tileKey + (request.isJpeg ? ".jpg" : ".gif"));
-            written.add(tile);
-            files.copyFile(picture, tile);
-        }
-
-        written.add(script);
-        files.writeFile(
-            script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, request.isJpeg));
-        written.add(page);
-        files.writeFile(page, protectedPageText(request.name));
-
-        // The picture leaves the site folder only once its backup is on disk.
+        mosaic = writeTiles(request, std::move(cut), set.picture, keys.tileKey, context, set);
+        files.writeNewFile(set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols,
+                                                      request.isJpeg));
+        files.flushFolder(context.workingfolder);
         backupCopy.finish();
-        files.removeFile(picture);
-    } catch (const Failure&) {
+        files.writeNewFile(set.page, protectedPageText(request.name));
+        files.flushFolder(context.workingfolder);
+        files.removeFile(set.picture);
+        files.flushFolder(context.workingfolder);
+        removeRecord(files, record);
+    } catch (const std::exception&) {
+        backupCopy.waitQuietly();
         finishCheck(mosaic, context.messages);  // what the reader found still counts
+        settleAfterFailure(context, record);
         throw;
     }
     finishCheck(mosaic, context.messages);
-    written.commit();
     return true;
 }
 

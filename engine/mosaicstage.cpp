@@ -1,5 +1,6 @@
 #include "engine/mosaicstage.h"
 
+#include "engine/fileset.h"
 #include "imaging/jpegfile.h"
 
 #include <algorithm>
@@ -103,53 +104,75 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
     return plan;
 }
 
-MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
-                             const TileWriter& write)
+MosaicCut prepareMosaic(const fs::path& source, const EngineContext& context)
+{
+    MosaicCut cut;
+    cut.jpeg = LoadJpegFile(source, context.messages);
+    if (!cut.jpeg)
+        return cut;
+    const ProtectionOptions& options = context.options;
+    const std::int32_t width = cut.jpeg->width;
+    const std::int32_t height = cut.jpeg->height;
+    if (options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth)) {
+        cut.cols = fitCount(tilecount(static_cast<double>(width) / options.TileWidth), width);
+        cut.rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
+    }
+    return cut;
+}
+
+MosaicOutcome runMosaicStage(MosaicCut cut, const fs::path& source, const std::string& tileKey,
+                             const EngineContext& context, const TileWriter& write)
 {
     MosaicOutcome outcome;
     surfaceOfLastLock = std::make_shared<cDIBSection>();
     cDIBSection& surface = *surfaceOfLastLock;
-    const fs::path picture = context.workingfolder / request.name;
-    auto jpeg = LoadJpegFile(picture, context.messages);
-    if (!jpeg)
+    if (!cut.jpeg)
         return outcome;
-
-    const ProtectionOptions& options = context.options;
-    const std::int32_t width = jpeg->width;
-    const std::int32_t height = jpeg->height;
-    if (!(options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth))) {
-        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*jpeg), picture);
+    if (cut.rows * cut.cols <= 1) {
+        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), source);
         return outcome;
     }
-    if (!DecodeJpegData(surface, *jpeg, picture, context.messages))
+    const std::int32_t width = cut.jpeg->width;
+    const std::int32_t height = cut.jpeg->height;
+    if (!DecodeJpegData(surface, *cut.jpeg, source, context.messages))
         return outcome;
-    jpeg.reset();  // the encoded bytes are not needed while the tiles are written
+    cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
 
-    const std::int32_t cols = fitCount(tilecount(static_cast<double>(width) / options.TileWidth), width);
-    const std::int32_t rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
-    planOfLastMosaic = planmosaic(width, height, cols, rows, tileKey, context.random);
-
-    const fs::path tiles = tileFolder(context);
-    for (std::int32_t r = 0; r < rows; ++r) {
-        for (std::int32_t c = 0; c < cols; ++c)
+    planOfLastMosaic = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
+    const fs::path tiles = tileFolderOf(context.workingfolder);
+    for (std::int32_t r = 0; r < cut.rows; ++r) {
+        for (std::int32_t c = 0; c < cut.cols; ++c)
             outcome.tiles.push_back(
-                tiles / (planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)] + ".jpg"));
+                tiles
+                / tileFileName(planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)],
+                               true));
     }
     try {
-        surface.partager(planOfLastMosaic, context.workingfolder, options.JpegQuality, write);
-    } catch (const Failure&) {
+        surface.partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write);
+    } catch (const std::exception&) {
         // The tile names were free when the key was drawn: whatever bears
         // them now was written by this lock.
         for (const auto& tile : outcome.tiles) {
-            if (context.files.isRegularFile(tile))
-                context.files.removeFile(tile);
+            try {
+                if (context.files.isRegularFile(tile))
+                    context.files.removeFile(tile);
+            } catch (const Failure&) {
+                // The lock's record names the tile: the recovery removes it.
+            }
         }
         throw;
     }
-    outcome.rows = rows;
-    outcome.cols = cols;
+    outcome.rows = cut.rows;
+    outcome.cols = cut.cols;
     outcome.written = true;
     return outcome;
+}
+
+MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
+                             const TileWriter& write)
+{
+    const fs::path picture = context.workingfolder / request.name;
+    return runMosaicStage(prepareMosaic(picture, context), picture, tileKey, context, write);
 }
 
 void finishCheck(MosaicOutcome& outcome, MessageSink& messages)

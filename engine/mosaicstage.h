@@ -5,10 +5,12 @@
 
 #include "engine/engine.h"
 #include "imaging/dibsection.h"
+#include "imaging/jpegfile.h"
 #include "imaging/mosaicplan.h"
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,29 @@ std::int16_t tilecount(double ratio);
 MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
                       RandomGenerator& random);
 
-// Runs the stage for a JPEG request with the accepted tile key. The JPEG
-// reader's messages reach context.messages (those of the check of a picture
-// that is not cut through finishCheck); a picture it cannot read is left for
-// the plain copy. When the tiles cannot all be written, the ones written are
-// removed and the Failure goes on to the lock.
+// A JPEG picture read into memory with the cut its header calls for: rows
+// and cols of 1, 2 or 4 (both 1 when it is not cut or cannot be read).
+struct MosaicCut {
+    std::optional<JpegData> jpeg;  // nothing when the picture cannot be read
+    int rows = 1;
+    int cols = 1;
+};
+
+// Reads the JPEG picture file source (after the reader's message when it
+// cannot) and decides the cut from its size and the mosaic options.
+MosaicCut prepareMosaic(const fs::path& source, const EngineContext& context);
+
+// Runs the stage on a prepared picture with the accepted tile key, cutting
+// it into cut.rows x cut.cols tiles (the lock may have made the cut coarser
+// than prepareMosaic chose). The JPEG reader's messages reach
+// context.messages (those of the check of a picture that is not cut through
+// finishCheck); a picture it cannot decode is left for the plain copy. When
+// the tiles cannot all be written, the ones written are removed and the
+// Failure goes on to the lock.
+MosaicOutcome runMosaicStage(MosaicCut cut, const fs::path& source, const std::string& tileKey,
+                             const EngineContext& context, const TileWriter& write = {});
+
+// Both steps for the picture of request in the site folder.
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 

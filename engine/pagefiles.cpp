@@ -84,6 +84,11 @@ std::string protectedPageText(std::string_view pictureName)
     return text;
 }
 
+bool isGeneratedPageScript(std::string_view text)
+{
+    return text.substr(0, scriptFunctions.size()) == scriptFunctions;
+}
+
 std::string guardPageText()
 {
     return std::string("<html><body>Access forbiden.</body></html>") + std::string(lineEnd);

@@ -4,14 +4,12 @@
 // loads it, and the guard page of the tile folder. All are plain ASCII with
 // CR LF line ends and no byte-order mark.
 
+#include "engine/fileset.h"
+
 #include <string>
 #include <string_view>
 
 namespace tavrel {
-
-inline constexpr std::string_view tileFolderName = "Tavrelfiles";
-inline constexpr std::string_view pageSuffix = ".htm";
-inline constexpr std::string_view scriptSuffix = ".JS";
 
 // The page script for a picture cut into rows x cols tiles (1 x 1 when
 // stored whole); tiles carry ".jpg" when isJpeg, else ".gif".
@@ -22,6 +20,10 @@ std::string pageScriptText(std::string_view scrambleKey, std::string_view scramb
 // percent-encodes every byte outside letters, digits and "-._~", so any
 // file name loads; a name made of those only is written as it stands.
 std::string protectedPageText(std::string_view pictureName);
+
+// True when text begins as every page script written by Tavrel does: such a
+// file is Tavrel's own, never an author's.
+bool isGeneratedPageScript(std::string_view text);
 
 // The index page of the tile folder.
 std::string guardPageText();

@@ -13,9 +13,13 @@ struct PageScriptKeys {
     std::string scrambledTileKey;  // KEY2
     int rows = 1;                  // KEY4
     int cols = 1;                  // KEY5
+    std::string tileExtension;     // ".jpg" or ".gif": the extension of its tiles
 };
 
-// The keys of a page script text, or a sentence saying what is damaged.
+// The keys of a page script text, or a sentence saying what is damaged. A
+// key that is not all digits, a KEY1 longer than the options allow, a KEY2
+// that is not 64 digits, a layout other than 1, 2 or 4 each way, or a tile
+// extension other than a short lower-case word makes the script damaged.
 std::variant<PageScriptKeys, std::string> readPageScriptKeys(std::string_view text);
 
 }  // namespace tavrel

@@ -10,7 +10,8 @@
 
 namespace tavrel {
 
-template <typename Byte> class BasicPixelView {
+template <typename Byte>
+class BasicPixelView {
 public:
     BasicPixelView() = default;
     BasicPixelView(Byte* memory, std::int32_t width, std::int32_t height, std::size_t stride)

@@ -1,14 +1,17 @@
 #include "platform/filesystem.h"
 
 #include "platform/failure.h"
+#include "platform/faultpoints.h"
+
+#include <atomic>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #define TAVREL_OPEN _wopen
 #define TAVREL_WRITE _write
 #define TAVREL_READ _read
@@ -87,7 +90,8 @@ void writeAllOrThrow(int fd, const char* data, std::size_t size, const fs::path&
 }
 
 // Hands every chunk read from fd, to its end, to take(data, size).
-template <typename Take> void readChunks(int fd, const fs::path& shownAs, Take take)
+template <typename Take>
+void readChunks(int fd, const fs::path& shownAs, Take take)
 {
     char buffer[1 << 16];
     for (;;) {
@@ -103,50 +107,72 @@ template <typename Take> void readChunks(int fd, const fs::path& shownAs, Take t
     }
 }
 
-// Makes a rename or a new entry in dir durable. Windows has no such call;
-// its metadata journal covers it.
-void flushFolder([[maybe_unused]] const fs::path& dir)
+long processId()
 {
-#ifndef _WIN32
-    Descriptor folder(openFile(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY));
-    if (folder.get() >= 0)
-        ::fsync(folder.get());
+#ifdef _WIN32
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(::getpid());
 #endif
 }
 
+// Makes the entries of dir (new names, renames, removals) durable. Windows
+// has no such call; its metadata journal covers it.
+void flushFolderOrThrow(const fs::path& dir)
+{
+    const fs::path folder = dir.empty() ? fs::path(".") : dir;
+    faults::reach(faults::Change::FlushFolder, folder);
+#ifndef _WIN32
+    Descriptor handle(openFile(folder, O_RDONLY | O_DIRECTORY));
+    if (handle.get() < 0)
+        throw fileFailure("flush the folder", folder, errno);
+    if (::fsync(handle.get()) != 0 && errno != EINVAL)
+        throw fileFailure("flush the folder", folder, errno);
+#endif
+}
+
+// A short hidden name beside target, unique in this process and among
+// processes: ".tavrel-<pid>-<n>.tmp". Short, so that any target whose name
+// fits the file system has a temporary twin that fits too.
 fs::path temporaryBeside(const fs::path& target)
 {
-    static std::mt19937_64 rng{std::random_device{}()};
-    auto name = fs::path(".") += target.filename();
-    name += ".tavrel-" + std::to_string(rng() % 1000000000u);
-    return target.parent_path() / name.filename();
+    static std::atomic<unsigned long> counter{0};
+    const auto number = ++counter;
+    return target.parent_path()
+           / (std::string(temporaryPrefix) + std::to_string(processId()) + "-" + std::to_string(number)
+              + std::string(temporarySuffix));
 }
 
 // Writes what fill() produces into a fresh temporary file beside target,
 // flushes it and renames it over target. The temporary file is removed when
 // anything fails.
-template <typename Fill> void replaceDurably(const fs::path& target, Fill fill)
+template <typename Fill>
+void replaceDurably(const fs::path& target, Fill fill)
 {
     const fs::path temporary = temporaryBeside(target);
+    faults::reach(faults::Change::WriteTemporary, target);
     Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (out.get() < 0)
         throw fileFailure("write", target, errno);
     try {
         fill(out.get());
+        faults::reach(faults::Change::FlushFile, target);
         if (TAVREL_FSYNC(out.get()) != 0)
             throw fileFailure("write", target, errno);
         if (out.close() != 0)
             throw fileFailure("write", target, errno);
+        faults::reach(faults::Change::Rename, target);
         std::error_code error;
         fs::rename(temporary, target, error);
         if (error)
             throw fileFailure("write", target, error.value());
     } catch (...) {
+        // The failure goes on once the temporary file is gone.
         std::error_code ignored;
         fs::remove(temporary, ignored);
         throw;
     }
-    flushFolder(target.parent_path());
+    flushFolderOrThrow(target.parent_path());
 }
 
 }  // namespace
@@ -196,11 +222,12 @@ std::string FileSystem::readFile(const fs::path& path)
 
 void FileSystem::createDirectory(const fs::path& dir)
 {
+    faults::reach(faults::Change::CreateFolder, dir);
     std::error_code error;
     fs::create_directory(dir, error);
     if (error || !fs::is_directory(dir))
         throw fileFailure("create the folder", dir, error ? error.value() : ENOTDIR);
-    flushFolder(dir.parent_path());
+    flushFolderOrThrow(dir.parent_path());
 }
 
 void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
@@ -245,13 +272,69 @@ void FileSystem::removeFile(const fs::path& path)
     std::error_code error;
     if (fs::is_directory(fs::symlink_status(path, error)))
         throw fileFailure("delete", path, EISDIR);  // files only, never a folder
+    faults::reach(faults::Change::Remove, path);
     fs::remove(path, error);
     if (error)
         throw fileFailure("delete", path, error.value());
 }
 
+void FileSystem::writeNewFile(const fs::path& path, std::string_view bytes)
+{
+    faults::reach(faults::Change::WriteNew, path);
+    int error = 0;
+    {
+        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (out.get() < 0)
+            throw fileFailure("write", path, errno);
+        error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (error == 0) {
+            faults::reach(faults::Change::FlushFile, path);
+            if (TAVREL_FSYNC(out.get()) != 0)
+                error = errno;
+        }
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        throw fileFailure("write", path, error);
+    }
+}
+
+void FileSystem::flushFile(const fs::path& path)
+{
+    faults::reach(faults::Change::FlushFile, path);
+    Descriptor file(openFile(path, O_RDONLY));
+    if (file.get() < 0)
+        throw fileFailure("flush", path, errno);
+    if (TAVREL_FSYNC(file.get()) != 0)
+        throw fileFailure("flush", path, errno);
+}
+
+void FileSystem::flushFolder(const fs::path& dir)
+{
+    flushFolderOrThrow(dir);
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    const auto endsWith = [&](std::string_view end) {
+        return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    if (name.substr(0, temporaryPrefix.size()) == temporaryPrefix && endsWith(temporarySuffix))
+        return true;
+    // Earlier versions named them ".<target>.tavrel-<digits>".
+    const auto mark = name.rfind(".tavrel-");
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0)
+        return false;
+    const auto digits = name.substr(mark + 8);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 int writeFileUnflushed(const fs::path& path, const void* data, std::size_t size)
 {
+    faults::reach(faults::Change::WriteNew, path);
     int error = 0;
     {
         Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));

@@ -24,7 +24,8 @@ public:
     virtual bool isDirectory(const fs::path& path);
     virtual bool isRegularFile(const fs::path& path);
 
-    // Names (not paths) of the regular files directly inside dir, unsorted.
+    // Names (not paths) of the regular files directly inside dir, unsorted,
+    // hidden ones included.
     // Throws when the folder cannot be read.
     virtual std::vector<std::string> listFiles(const fs::path& dir);
 
@@ -44,10 +45,30 @@ public:
     // flushed too, so the copy survives a crash once this returns.
     virtual void copyFile(const fs::path& source, const fs::path& target);
 
+    // Writes a new file under its final name and flushes its data to disk.
+    // Throws (changing nothing) when a file of that name exists already,
+    // and after removing what it wrote when the write fails.
+    virtual void writeNewFile(const fs::path& path, std::string_view bytes);
+
+    // Makes a file's data durable (a file written without flushing).
+    virtual void flushFile(const fs::path& path);
+
+    // Makes the entries of dir durable: new names, renames and removals.
+    virtual void flushFolder(const fs::path& dir);
+
     // Removes one file (never a folder). Throws when it exists and cannot be
-    // removed.
+    // removed. The removal is durable once the folder is flushed.
     virtual void removeFile(const fs::path& path);
 };
+
+// Temporary files are hidden and short: ".tavrel-<pid>-<n>.tmp".
+inline constexpr std::string_view temporaryPrefix = ".tavrel-";
+inline constexpr std::string_view temporarySuffix = ".tmp";
+
+// True for the name of a temporary file of a durable write, this version's
+// or an earlier one's (".photo.jpg.tavrel-123"); one that outlives its
+// write was left by a crash.
+bool isTemporaryName(std::string_view name);
 
 // Writes size bytes to path, replacing it, without flushing to disk: for
 // files that are made again at will, such as tiles. Answers 0, or the errno

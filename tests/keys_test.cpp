@@ -91,36 +91,98 @@ TEST(KeyDraw, DigitsAreUniformAndDifferentForEachClockSeed)
     EXPECT_NE(first.digits(64), second.digits(64));
 }
 
-TEST(KeyDraw, ATakenCandidateNameMakesTheTileKeyRedrawn)
+TEST(KeyDraw, ATakenTileNameOfTheSlicingMakesTheTileKeyRedrawn)
 {
-    test::ScratchFolder tiles;
-    // Predict the first draw, then occupy one of its 4-digit slices.
+    // Predict the first draw, then take one of its 4-digit slices.
     RandomGenerator preview(7);
     const std::string scrambleKey = preview.digits(10);
     const std::string firstTileKey = decrypt(scrambleKey, preview.digits(64));
-    test::writeBytes(tiles / (firstTileKey.substr(8, 4) + ".gif"), "x");
+    TakenNames taken;
+    taken.add(firstTileKey.substr(8, 4) + ".gif");
 
     RandomGenerator random(7);
-    const DrawnKeys keys = drawKeys(10, tiles.path(), realFileSystem(), random);
-    EXPECT_EQ(keys.scrambleKey, scrambleKey) << "the scramble key stays";
-    EXPECT_NE(keys.tileKey, firstTileKey);
-    EXPECT_EQ(keys.tileKey, decrypt(keys.scrambleKey, keys.scrambledTileKey));
-    for (const auto& name : candidateNames(keys.tileKey))
+    const auto keys = drawKeys(10, 16, taken, random);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->scrambleKey, scrambleKey) << "the scramble key stays";
+    EXPECT_NE(keys->tileKey, firstTileKey);
+    EXPECT_EQ(keys->tileKey, decrypt(keys->scrambleKey, keys->scrambledTileKey));
+    for (const auto& name : slices(keys->tileKey, 16))
         EXPECT_NE(name, firstTileKey.substr(8, 4));
+
+    // A name of another slicing has another length and is no obstacle.
+    RandomGenerator again(7);
+    EXPECT_EQ(drawKeys(10, 4, taken, again)->tileKey, firstTileKey);
 
     EXPECT_TRUE(isTileFileOf("1234.jpg", "1234"));
     EXPECT_TRUE(isTileFileOf("1234", "1234"));
     EXPECT_FALSE(isTileFileOf("12345.jpg", "1234"));
 }
 
+TEST(KeyDraw, AcceptanceNeedsFreeAndDistinctNamesOfTheSlicing)
+{
+    const std::string distinct = "0001000200030004000500060007000800090010001100120013001400150016";
+    // Slices 1 and 3 of 4 digits are both "0001"; the 8-digit slices differ.
+    const std::string twice = "0001000200010004000500060007000800090010001100120013001400150016";
+    TakenNames taken;
+    taken.add("00050006.jpg");
+    struct Case {
+        const std::string& key;
+        std::size_t tiles;
+        const TakenNames& taken;
+        bool accepted;
+    } const cases[] = {
+        {distinct, 16, TakenNames(), true}, {twice, 16, TakenNames(), false}, {twice, 8, TakenNames(), true},
+        {distinct, 8, taken, false},        {distinct, 16, taken, true},      {distinct, 1, taken, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.key + " in " + std::to_string(test.tiles) + " tiles");
+        EXPECT_EQ(acceptableTileKey(test.key, test.tiles, test.taken), test.accepted);
+    }
+    TakenNames whole;
+    whole.add(distinct + ".jpg");
+    EXPECT_FALSE(acceptableTileKey(distinct, 16, whole)) << "the whole key is the fallback of a cut picture";
+}
+
+TEST(KeyDraw, AFolderWithoutRoomForTheSlicingEndsTheDraw)
+{
+    TakenNames crowded;
+    for (int n = 0; n < 9990; ++n) {
+        std::string name = std::to_string(n);
+        crowded.add(std::string(4 - name.size(), '0') + name + ".jpg");
+    }
+    RandomGenerator random(5);
+    EXPECT_FALSE(drawKeys(10, 16, crowded, random)) << "10 free names cannot hold 16 tiles";
+    EXPECT_TRUE(drawKeys(10, 8, crowded, random)) << "8-digit names are all free";
+
+    // Room for the tiles in name count, but hardly ever in a draw: bounded.
+    TakenNames nearlyFull;
+    for (int n = 0; n < 9000; ++n) {
+        std::string name = std::to_string(n);
+        nearlyFull.add(std::string(4 - name.size(), '0') + name + ".jpg");
+    }
+    EXPECT_FALSE(drawKeys(10, 16, nearlyFull, random));
+}
+
 TEST(KeyDraw, KeyLengthBelowOneGivesAnEmptyScrambleKey)
 {
-    test::ScratchFolder tiles;
     RandomGenerator random(3);
-    const DrawnKeys keys = drawKeys(0, tiles.path(), realFileSystem(), random);
-    EXPECT_EQ(keys.scrambleKey, "");
-    EXPECT_EQ(keys.tileKey, keys.scrambledTileKey);
-    EXPECT_EQ(drawKeys(-5, tiles.path(), realFileSystem(), random).scrambleKey, "");
+    const auto keys = drawKeys(0, 1, TakenNames(), random);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->scrambleKey, "");
+    EXPECT_EQ(keys->tileKey, keys->scrambledTileKey);
+    EXPECT_EQ(drawKeys(-5, 1, TakenNames(), random)->scrambleKey, "");
+}
+
+TEST(Keys, ALongScrambleKeyIsReducedInLinearMemory)
+{
+    // A million digits: the recursion of the page script's decrypt, computed
+    // in one pass. Blocks of "00000" reverse, so each level reverses the
+    // next; the result must equal the short equivalent.
+    const std::string key2 = "0123456789012345678901234567890123456789012345678901234567890123";
+    const std::string longKey(1000000, '1');
+    EXPECT_EQ(decrypt(longKey, key2), decrypt("11111", key2));
+    EXPECT_EQ(decrypt("1234567", key2), decrypt(decrypt("67", "12345"), key2));
+    EXPECT_EQ(decrypt("12345678901", key2), decrypt(decrypt(decrypt("1", "67890"), "12345"), key2));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "engine/pagescript.h"
 #include "platform/failure.h"
 #include "support/engineharness.h"
-#include "support/faultyfilesystem.h"
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
@@ -111,62 +110,6 @@ TEST(Lock, EquallyNamedPicturesOfTwoSitesKeepTheirOwnBackups)
     EXPECT_EQ(readBytes(other / "photo.jpg"), second);
     // The same folder named another way finds the same backup.
     EXPECT_EQ(backupPath(h.context(), "x.gif"), backupPath(h.contextFor(h.site / "."), "x.gif"));
-}
-
-// Whatever step fails, the picture stays whole in the site folder and
-// nothing of the lock is left behind.
-TEST(Lock, AFailureAtAnyStepLeavesThePictureUnlockedAndWhole)
-{
-    int changesOfALock = 0;
-    {
-        test::FaultyFileSystem counting;
-        EngineHarness h(counting);
-        putPicture(h.site, "photo.jpg");
-        ASSERT_TRUE(h.lock("photo.jpg"));
-        changesOfALock = counting.changes();
-    }
-    ASSERT_GE(changesOfALock, 6);  // tile folder, guard page, tile, script, page, backup, delete
-    for (int failAt = 1; failAt <= changesOfALock; ++failAt) {
-        SCOPED_TRACE("change " + std::to_string(failAt) + " fails");
-        test::FaultyFileSystem faulty(failAt);
-        EngineHarness h(faulty);
-        const std::string picture = putPicture(h.site, "photo.jpg");
-        try {
-            h.lock("photo.jpg");
-            ADD_FAILURE() << "the lock did not fail";
-        } catch (const Failure& failure) {
-            EXPECT_NE(std::string(failure.what()).find("No space left on device"), std::string::npos) << failure.what();
-        }
-        EXPECT_EQ(readBytes(h.site / "photo.jpg"), picture);
-        EXPECT_FALSE(fs::exists(h.site / "photo.jpg.htm"));
-        EXPECT_FALSE(fs::exists(h.site / "photo.jpg.JS"));
-        for (const auto& file : filesBelow(h.site))
-            EXPECT_TRUE(file == "photo.jpg" || file == "Tavrelfiles/index.htm") << "left behind: " << file;
-    }
-}
-
-TEST(Lock, AFailedRelockNeverLosesThePicture)
-{
-    for (int failAt = 1; failAt <= 12; ++failAt) {
-        SCOPED_TRACE("change " + std::to_string(failAt) + " of the relock fails");
-        EngineHarness h;
-        const std::string picture = putPicture(h.site, "photo.gif");
-        ASSERT_TRUE(h.lock("photo.gif"));
-        test::FaultyFileSystem failing(failAt);
-        const auto context = EngineContext{h.site, h.program, h.options, h.messages, failing, h.random};
-        try {
-            lockpicture(LockRequest{"photo.gif", true, false}, context);
-        } catch (const Failure&) {
-        }
-        const bool whole = fs::exists(h.site / "photo.gif") && readBytes(h.site / "photo.gif") == picture;
-        const bool locked =
-            fs::exists(h.site / "photo.gif.htm") && readBytes(backupPath(h.context(), "photo.gif")) == picture;
-        EXPECT_TRUE(whole || locked);
-        if (locked && !whole) {
-            ASSERT_TRUE(h.unlock("photo.gif"));
-            EXPECT_EQ(readBytes(h.site / "photo.gif"), picture);
-        }
-    }
 }
 
 TEST(Lock, LockingAPictureWhoseNameIsAlreadyProtectedIsRefused)

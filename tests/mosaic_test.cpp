@@ -290,7 +290,7 @@ TEST(MosaicStage, AFailedTileRemovesTheLocksTilesAndLeavesThePictureWhole)
         EXPECT_NE(std::string(error.what()).find(third.string()), std::string::npos) << error.what();
     }
     EXPECT_EQ(readBytes(h.site / "photo.jpg"), picture);
-    EXPECT_EQ(test::filesBelow(h.site), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(test::filesBelow(h.site), (std::vector<std::string>{"Tavrelfiles/index.htm", "photo.jpg"}));
     EXPECT_TRUE(fs::is_directory(third)) << "a folder is never deleted";
 }
 

@@ -105,7 +105,7 @@ TEST(PageScriptKeys, ReadBackFromAWrittenScript)
 
 TEST(PageScriptKeys, DamagedScriptsSayWhat)
 {
-    const std::string good = "KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=2;";
+    const std::string good = "KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=2;*64/(KEY4*KEY5))+'.jpg\"";
     struct Case {
         std::string text;
         const char* damage;
@@ -119,6 +119,9 @@ TEST(PageScriptKeys, DamagedScriptsSayWhat)
         {"KEY1='12345';KEY2='123';KEY4=1;KEY5=1;", "KEY2 is not 64 digits"},
         {"KEY1='12345';KEY2='" + key2 + "';", "KEY4 x KEY5 is missing"},
         {"KEY1='12345';KEY2='" + key2 + "';KEY4=3;KEY5=1;", "KEY4 x KEY5 is missing"},
+        {"KEY1='" + std::string(1001, '1') + "';KEY2='" + key2 + "';KEY4=1;KEY5=1;", "longer than 1000 digits"},
+        {"KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=1;", "tile extension is missing"},
+        {"KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=1;*64/(KEY4*KEY5))+'.j/../x\"", "tile extension is missing"},
     };
     for (const auto& test : cases) {
         const auto keys = readPageScriptKeys(test.text);

@@ -1,0 +1,124 @@
+#include "engine/fileset.h"
+
+#include <cstdint>
+#include <system_error>
+
+namespace tavrel {
+
+namespace {
+
+std::uint64_t fnv1a(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char ch : bytes) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+char lowerAscii(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+}  // namespace
+
+fs::path canonicalSiteFolder(const fs::path& siteFolder)
+{
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(siteFolder, error), error);
+    if (error)
+        path = fs::absolute(siteFolder).lexically_normal();
+    if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+std::string siteId(const fs::path& siteFolder)
+{
+    const fs::path folder = canonicalSiteFolder(siteFolder);
+    std::string readable;
+    for (const char ch : folder.filename().string()) {
+        const bool plain =
+            (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+        if (readable.size() < 40)
+            readable += plain ? ch : '_';
+    }
+    if (readable.empty())
+        readable = "root";
+    static constexpr char hex[] = "0123456789abcdef";
+    std::uint64_t hash = fnv1a(folder.string());
+    std::string digits(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        digits[static_cast<std::size_t>(i)] = hex[hash & 15];
+    return readable + "-" + digits;
+}
+
+fs::path tileFolderOf(const fs::path& siteFolder)
+{
+    return siteFolder / std::string(tileFolderName);
+}
+
+fs::path backupFolder(const fs::path& programFolder)
+{
+    return programFolder / "backup";
+}
+
+fs::path siteBackupFolder(const fs::path& siteFolder, const fs::path& programFolder)
+{
+    return backupFolder(programFolder) / siteId(siteFolder);
+}
+
+fs::path journalFolder(const fs::path& siteFolder, const fs::path& programFolder)
+{
+    return programFolder / "journal" / siteId(siteFolder);
+}
+
+fs::path siteLockFile(const fs::path& siteFolder, const fs::path& programFolder)
+{
+    return programFolder / "journal" / (siteId(siteFolder) + ".lock");
+}
+
+PictureFiles pictureFiles(const fs::path& siteFolder, const fs::path& programFolder, const std::string& name)
+{
+    PictureFiles files;
+    files.name = name;
+    files.picture = siteFolder / name;
+    files.page = siteFolder / (name + std::string(pageSuffix));
+    files.script = siteFolder / (name + std::string(scriptSuffix));
+    files.tileFolder = tileFolderOf(siteFolder);
+    files.backup = siteBackupFolder(siteFolder, programFolder) / name;
+    return files;
+}
+
+std::string tileFileName(const std::string& tileName, bool isJpeg)
+{
+    return tileName + (isJpeg ? ".jpg" : ".gif");
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> findIgnoringCase(FileSystem& files, const fs::path& folder, const std::string& fileName)
+{
+    if (files.exists(folder / fileName))
+        return folder / fileName;
+    if (!files.isDirectory(folder))
+        return std::nullopt;
+    for (const auto& name : files.listFiles(folder)) {
+        if (equalIgnoringCase(name, fileName))
+            return folder / name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,296 @@
+#include "engine/recovery.h"
+
+#include "engine/keys.h"
+#include "engine/pagefiles.h"
+#include "engine/pagescript.h"
+#include "platform/failure.h"
+
+#include <algorithm>
+#include <set>
+
+namespace tavrel {
+
+namespace {
+
+std::optional<PageScriptKeys> scriptKeys(FileSystem& files, const fs::path& script)
+{
+    if (!files.isRegularFile(script))
+        return std::nullopt;
+    const auto keys = readPageScriptKeys(files.readFile(script));
+    if (const auto* read = std::get_if<PageScriptKeys>(&keys))
+        return *read;
+    return std::nullopt;
+}
+
+// The tile files a page script names: its slicing, with its extension.
+std::vector<std::string> tilesNamedBy(const PageScriptKeys& keys)
+{
+    std::vector<std::string> names;
+    const std::string tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
+    for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys.rows * keys.cols)))
+        names.push_back(slice + keys.tileExtension);
+    return names;
+}
+
+void removeIfPresent(FileSystem& files, const fs::path& path)
+{
+    if (files.exists(path))
+        files.removeFile(path);
+}
+
+// The page of a picture as the navigator sees it: the exact name, or the
+// same but for case.
+std::optional<fs::path> pageOf(FileSystem& files, const PictureFiles& set)
+{
+    return findIgnoringCase(files, set.picture.parent_path(), set.page.filename().string());
+}
+
+// True when text is a beginning of full (a write cut short) or all of it.
+bool isBeginningOf(const std::string& text, const std::string& full)
+{
+    return full.compare(0, text.size(), text) == 0 && text.size() <= full.size();
+}
+
+std::string settleLock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+{
+    FileSystem& files = context.files;
+    const auto keys = scriptKeys(files, set.script);
+    const bool pageWhole = files.isRegularFile(set.page) && files.readFile(set.page) == protectedPageText(entry.name);
+    const bool committed = pageWhole && keys && keys->scrambledTileKey == entry.newKey2;
+    if (committed) {
+        // The backup was on disk before the page was written.
+        std::string said = "The interrupted lock of " + entry.name + " was finished";
+        if (files.exists(set.picture)) {
+            if (sameBytes(files, set.picture, set.backup)) {
+                files.removeFile(set.picture);
+            } else {
+                said += "; a different file " + entry.name + " beside its page was left as it is";
+            }
+        }
+        const auto live = tilesNamedBy(*keys);
+        for (const auto& tile : entry.newTiles) {
+            if (std::find(live.begin(), live.end(), tile) == live.end())
+                removeIfPresent(files, set.tile(tile));
+        }
+        return said + ".";
+    }
+    if (files.isRegularFile(set.page) && isBeginningOf(files.readFile(set.page), protectedPageText(entry.name)))
+        files.removeFile(set.page);
+    // The lock refused to start while a script of this name was there, so
+    // one that is not another lock's whole script is this lock's own.
+    if (files.isRegularFile(set.script) && (!keys || keys->scrambledTileKey == entry.newKey2))
+        files.removeFile(set.script);
+    for (const auto& tile : entry.newTiles)
+        removeIfPresent(files, set.tile(tile));
+    if (!files.exists(set.picture) && files.isRegularFile(set.backup))
+        files.copyFile(set.backup, set.picture);
+    if (entry.backupIsNew && files.exists(set.backup) && sameBytes(files, set.picture, set.backup))
+        files.removeFile(set.backup);
+    return "The interrupted lock of " + entry.name + " was undone; the picture is whole in the site folder.";
+}
+
+std::string settleRelock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+{
+    FileSystem& files = context.files;
+    const auto keys = scriptKeys(files, set.script);
+    if (keys && keys->scrambledTileKey == entry.newKey2) {
+        const auto live = tilesNamedBy(*keys);
+        for (const auto& tiles : {entry.oldTiles, entry.newTiles}) {
+            for (const auto& tile : tiles) {
+                if (std::find(live.begin(), live.end(), tile) == live.end())
+                    removeIfPresent(files, set.tile(tile));
+            }
+        }
+        return "The interrupted new lock of " + entry.name + " was finished.";
+    }
+    for (const auto& tile : entry.newTiles)
+        removeIfPresent(files, set.tile(tile));
+    return "The interrupted new lock of " + entry.name + " was undone; its earlier lock stays.";
+}
+
+std::string settleUnlock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+{
+    FileSystem& files = context.files;
+    if (!pageOf(files, set)) {
+        if (!files.exists(set.picture) && files.isRegularFile(set.backup))
+            files.copyFile(set.backup, set.picture);
+        if (const auto script = findIgnoringCase(files, set.script.parent_path(), set.script.filename().string()))
+            files.removeFile(*script);
+        for (const auto& tile : entry.oldTiles)
+            removeIfPresent(files, set.tile(tile));
+        return "The interrupted unlock of " + entry.name + " was finished; the picture is whole in the site folder.";
+    }
+    if (entry.pictureIsNew && files.exists(set.picture) && sameBytes(files, set.picture, set.backup))
+        files.removeFile(set.picture);
+    return "The interrupted unlock of " + entry.name + " was undone; the picture stays locked.";
+}
+
+void flushSite(const EngineContext& context)
+{
+    context.files.flushFolder(context.workingfolder);
+    const fs::path tiles = tileFolderOf(context.workingfolder);
+    if (context.files.isDirectory(tiles))
+        context.files.flushFolder(tiles);
+}
+
+void sweepTemporaries(FileSystem& files, const fs::path& folder)
+{
+    if (!files.isDirectory(folder))
+        return;
+    bool swept = false;
+    for (const auto& name : files.listFiles(folder)) {
+        if (isTemporaryName(name)) {
+            files.removeFile(folder / name);
+            swept = true;
+        }
+    }
+    if (swept)
+        files.flushFolder(folder);
+}
+
+// The tiles named by the live page scripts of the site (those beside their
+// page), but for the script of skipped.
+std::set<std::string> tilesInUse(const EngineContext& context, const std::vector<std::string>& names,
+                                 const std::string& skipped)
+{
+    std::set<std::string> used;
+    for (const auto& name : names) {
+        if (name == skipped)
+            continue;
+        const PictureFiles set = filesOf(context, name);
+        if (!pageOf(context.files, set))
+            continue;
+        if (const auto keys = scriptKeys(context.files, set.script)) {
+            for (auto& tile : tilesNamedBy(*keys))
+                used.insert(std::move(tile));
+        }
+    }
+    return used;
+}
+
+// Half states that an earlier version could leave, which no record covers:
+// a generated page script without its page (a lock that stopped before its
+// page, an unlock that stopped after it), and a picture beside its page and
+// script without a backup (a lock that stopped before its backup).
+void repairEarlierHalfStates(const EngineContext& context)
+{
+    FileSystem& files = context.files;
+    std::vector<std::string> scripted;  // picture names that have a page script
+    for (const auto& file : files.listFiles(context.workingfolder)) {
+        if (file.size() > scriptSuffix.size()
+            && file.compare(file.size() - scriptSuffix.size(), std::string::npos, std::string(scriptSuffix)) == 0)
+            scripted.push_back(file.substr(0, file.size() - scriptSuffix.size()));
+    }
+    for (const auto& name : scripted) {
+        const PictureFiles set = filesOf(context, name);
+        const std::string text = files.readFile(set.script);
+        if (!isGeneratedPageScript(text))
+            continue;  // an author's file
+        const bool paged = pageOf(files, set).has_value();
+        const bool backedUp = files.isRegularFile(set.backup);
+        const bool pictured = files.isRegularFile(set.picture);
+        if (paged && (backedUp || !pictured))
+            continue;  // locked (or a picture without backup: nothing to do safely)
+        if (!paged && !pictured && !backedUp) {
+            context.messages.warning("The page script " + set.script.filename().string()
+                                     + " has no page and no picture or backup to go with it; it was left.");
+            continue;
+        }
+        const auto keys = readPageScriptKeys(text);
+        const auto* read = std::get_if<PageScriptKeys>(&keys);
+        if (paged && read) {
+            bool tilesWhole = true;
+            for (const auto& tile : tilesNamedBy(*read))
+                tilesWhole = tilesWhole && files.isRegularFile(set.tile(tile));
+            if (tilesWhole) {
+                // Finish the lock: the picture goes to its backup, then away.
+                files.copyFile(set.picture, set.backup);
+                files.removeFile(set.picture);
+                files.flushFolder(context.workingfolder);
+                context.messages.warning("The unfinished lock of " + name + " was finished.");
+                continue;
+            }
+        }
+        if (!pictured)
+            files.copyFile(set.backup, set.picture);
+        if (read) {
+            const auto used = tilesInUse(context, scripted, name);
+            for (const auto& tile : tilesNamedBy(*read)) {
+                if (!used.count(tile))
+                    removeIfPresent(files, set.tile(tile));
+            }
+        }
+        if (const auto page = pageOf(files, set); page && files.readFile(*page) == protectedPageText(name))
+            files.removeFile(*page);
+        files.removeFile(set.script);
+        flushSite(context);
+        context.messages.warning("The unfinished " + std::string(paged ? "lock" : "unlock") + " of " + name
+                                 + " was undone; the picture is whole in the site folder.");
+    }
+}
+
+}  // namespace
+
+std::string settleEntry(const EngineContext& context, const JournalEntry& entry)
+{
+    const PictureFiles set = filesOf(context, entry.name);
+    switch (entry.operation) {
+    case Operation::Lock:
+        return settleLock(context, entry, set);
+    case Operation::Relock:
+        return settleRelock(context, entry, set);
+    case Operation::Unlock:
+        return settleUnlock(context, entry, set);
+    }
+    return {};
+}
+
+void settleRecord(const EngineContext& context, const JournalRecord& record, bool tellUser)
+{
+    std::vector<std::string> said;
+    for (const auto& entry : record.entries)
+        said.push_back(settleEntry(context, entry));
+    flushSite(context);
+    const fs::path backups = siteBackupFolder(context.workingfolder, context.programFolder);
+    if (context.files.isDirectory(backups))
+        context.files.flushFolder(backups);
+    removeRecord(context.files, record);
+    if (tellUser) {
+        for (const auto& sentence : said)
+            context.messages.warning(sentence);
+    }
+}
+
+void recoverSite(const EngineContext& context)
+{
+    FileSystem& files = context.files;
+    const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
+    const std::string site = displayPath(context.workingfolder);
+    try {
+        for (const auto& file : recordFiles(files, journal)) {
+            const auto record = parseRecord(files.readFile(file));
+            if (!record) {
+                context.messages.warning("The transaction record " + displayPath(file)
+                                         + " cannot be read; it was left for you to look at.");
+                continue;
+            }
+            JournalRecord located = *record;
+            located.file = file;
+            settleRecord(context, located, true);
+        }
+        sweepTemporaries(files, context.workingfolder);
+        const fs::path tiles = tileFolderOf(context.workingfolder);
+        sweepTemporaries(files, tiles);
+        sweepTemporaries(files, siteBackupFolder(context.workingfolder, context.programFolder));
+        sweepTemporaries(files, journal);
+        if (files.isDirectory(tiles) && !files.exists(tiles / std::string(guardPageName)))
+            files.writeFile(tiles / std::string(guardPageName), guardPageText());
+        repairEarlierHalfStates(context);
+    } catch (const Failure& failure) {
+        context.messages.warning("Repairing the site folder " + site + " failed: " + failure.what());
+    } catch (const std::exception& error) {
+        context.messages.warning("Repairing the site folder " + site + " failed: " + error.what());
+    }
+}
+
+}  // namespace tavrel

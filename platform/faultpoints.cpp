@@ -1,0 +1,79 @@
+#include "platform/faultpoints.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace tavrel::faults {
+
+namespace {
+
+std::mutex hookMutex;
+std::shared_ptr<const Hook> currentHook;
+
+// The change at which TAVREL_TEST_KILL_AT_CHANGE stops the process; 0 when
+// the variable is not set.
+long killAtChange()
+{
+    static const long at = [] {
+        const char* value = std::getenv("TAVREL_TEST_KILL_AT_CHANGE");
+        return value ? std::strtol(value, nullptr, 10) : 0L;
+    }();
+    return at;
+}
+
+std::atomic<long> changesMade{0};
+
+}  // namespace
+
+std::string_view changeName(Change change)
+{
+    switch (change) {
+    case Change::CreateFolder:
+        return "create folder";
+    case Change::WriteTemporary:
+        return "write temporary";
+    case Change::Rename:
+        return "rename";
+    case Change::WriteNew:
+        return "write new";
+    case Change::FlushFile:
+        return "flush file";
+    case Change::FlushFolder:
+        return "flush folder";
+    case Change::Remove:
+        return "remove";
+    }
+    return "change";
+}
+
+void setHook(Hook hook)
+{
+    const std::lock_guard<std::mutex> lock(hookMutex);
+    currentHook = hook ? std::make_shared<const Hook>(std::move(hook)) : nullptr;
+}
+
+void reach(Change change, const std::filesystem::path& target)
+{
+    if (const long at = killAtChange(); at > 0 && ++changesMade == at) {
+#ifndef _WIN32
+        ::kill(::getpid(), SIGKILL);
+#endif
+        std::_Exit(137);
+    }
+    std::shared_ptr<const Hook> hook;
+    {
+        const std::lock_guard<std::mutex> lock(hookMutex);
+        hook = currentHook;
+    }
+    if (hook)
+        (*hook)(change, target);
+}
+
+}  // namespace tavrel::faults

@@ -1,0 +1,144 @@
+// A failure or a crash at any file change of a lock, an unlock, a relock or
+// a batch leaves, once the site is opened again, every picture whole in the
+// site folder or fully locked, byte for byte, with nothing stray about.
+
+#include "engine/commands.h"
+#include "engine/recovery.h"
+#include "platform/failure.h"
+#include "support/engineharness.h"
+#include "support/faultinjection.h"
+#include "support/pictures.h"
+#include "support/sitestate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace tavrel {
+namespace {
+
+using test::ChangePoint;
+using test::EngineHarness;
+using test::FaultInjector;
+using Originals = std::map<std::string, std::string>;
+
+Originals putPictures(EngineHarness& h, const std::vector<std::pair<std::string, int>>& pictures)
+{
+    Originals originals;
+    for (const auto& [name, width] : pictures) {
+        const auto path = h.site / name;
+        if (path.extension() == ".gif")
+            test::writeGif(test::testPicture(width, width * 3 / 4), path);
+        else
+            test::writeJpeg(test::testPicture(width, width * 3 / 4), path);
+        originals[name] = test::readBytes(path);
+    }
+    return originals;
+}
+
+struct Scenario {
+    const char* name;
+    // Puts the pictures in place (locking some first); returns their bytes.
+    std::function<Originals(EngineHarness&)> setUp;
+    // The work under test; true when it says it did everything.
+    std::function<bool(EngineHarness&)> run;
+};
+
+bool lockAll(EngineHarness& h)
+{
+    return runCommand(Command::Lock, siteNodes(h.site), h.context()).empty();
+}
+
+const Scenario scenarios[] = {
+    {"LockOfACutJpeg",
+     [](EngineHarness& h) {
+         h.useMosaic(100);
+         return putPictures(h, {{"photo.jpg", 450}});
+     },
+     [](EngineHarness& h) { return h.lock("photo.jpg"); }},
+    {"LockOfAGif",
+     [](EngineHarness& h) {
+         return putPictures(h, {{"logo.gif", 60}});
+     },
+     [](EngineHarness& h) { return h.lock("logo.gif"); }},
+    {"UnlockOfACutJpeg",
+     [](EngineHarness& h) {
+         h.useMosaic(100);
+         auto originals = putPictures(h, {{"photo.jpg", 300}});
+         h.lock("photo.jpg");
+         return originals;
+     },
+     [](EngineHarness& h) { return h.unlock("photo.jpg"); }},
+    {"RelockOfACutJpeg",
+     [](EngineHarness& h) {
+         h.useMosaic(100);
+         auto originals = putPictures(h, {{"photo.jpg", 300}});
+         h.lock("photo.jpg");
+         return originals;
+     },
+     [](EngineHarness& h) { return h.lock("photo.jpg"); }},
+    {"BatchLockOfFivePictures",
+     [](EngineHarness& h) {
+         h.useMosaic(199);
+         return putPictures(h, {{"a.jpg", 420}, {"b.gif", 40}, {"c.jpg", 60}, {"d.jpg", 250}, {"e.gif", 30}});
+     },
+     lockAll},
+};
+
+class AnyChange : public testing::TestWithParam<Scenario> {};
+
+// Runs the scenario's work, turning whatever it throws into "not done".
+bool attempt(const Scenario& scenario, EngineHarness& h)
+{
+    try {
+        return scenario.run(h);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
+{
+    const Scenario& scenario = GetParam();
+    std::vector<ChangePoint> points;
+    {
+        EngineHarness h;
+        scenario.setUp(h);
+        FaultInjector recorder(h.root.path(), FaultInjector::Mode::Record);
+        ASSERT_TRUE(attempt(scenario, h));
+        points = recorder.seen();
+    }
+    ASSERT_GE(points.size(), 5u);
+    for (const auto mode : {FaultInjector::Mode::Fail, FaultInjector::Mode::Crash}) {
+        for (const auto& point : points) {
+            SCOPED_TRACE(std::string(mode == FaultInjector::Mode::Fail ? "failed " : "crashed at ") + point.describe());
+            EngineHarness h;
+            const Originals originals = scenario.setUp(h);
+            bool done = false;
+            {
+                FaultInjector injector(h.root.path(), mode, point);
+                done = attempt(scenario, h);
+                ASSERT_TRUE(injector.fired()) << "the run took another road";
+            }
+            EXPECT_FALSE(done) << "a failure was reported as success";
+
+            recoverSite(h.context());
+            const auto problems = test::siteProblems(h.site, h.program, originals);
+            for (const auto& problem : problems)
+                ADD_FAILURE() << problem;
+            if (!problems.empty())
+                continue;
+            // Whatever state it is in, the site unlocks to its pictures.
+            EXPECT_TRUE(runCommand(Command::Unlock, siteNodes(h.site), h.context()).empty());
+            for (const auto& [name, bytes] : originals)
+                EXPECT_EQ(test::readBytes(h.site / name), bytes) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
+                         [](const testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace tavrel

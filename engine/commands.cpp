@@ -23,6 +23,20 @@ void recoverIfIdle(const EngineContext& context)
     }
 }
 
+namespace {
+
+bool alreadyDone(Command command, const LockRequest& request, const EngineContext& context)
+{
+    const PictureFiles set = filesOf(context, request.name);
+    const bool paged = findIgnoringCase(context.files, context.workingfolder, set.page.filename().string()).has_value();
+    const bool pictured = context.files.exists(set.picture);
+    if (command == Command::Lock)
+        return !request.locked && paged && !pictured;
+    return request.locked && !paged && pictured;
+}
+
+}  // namespace
+
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
                                     const EngineContext& context, const CommandProgress& progress)
 {
@@ -53,6 +67,10 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             progress(i, work.size(), request.name);
         bool done = false;
         try {
+            // The nodes were listed before the site was ours: another command
+            // may have done this picture's work meanwhile.
+            if (alreadyDone(command, request, context))
+                continue;
             done = command == Command::Lock ? lockpicture(request, context) : unlockpicture(request, context);
         } catch (const std::bad_alloc&) {
             context.messages.warning(verb + request.name + " failed: there is not enough memory for it");

@@ -50,7 +50,7 @@ std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files
 NavigatorNode nodeFor(const std::string& name)
 {
     NavigatorNode node{name, name, false};
-    if (endsWith(name, "htm")) {
+    if (endsWith(lowerAscii(name), ".htm")) {
         node.locked = true;
         node.text = name.substr(0, name.size() - 4);
     }

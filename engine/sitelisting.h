@@ -13,7 +13,7 @@ namespace tavrel {
 struct NavigatorNode {
     std::string key;      // the file name as listed
     std::string text;     // the picture's own name: key less ".htm" for a page
-    bool locked = false;  // key ends in "htm" (exact case)
+    bool locked = false;  // key ends in ".htm", any case
 };
 
 // True when name matches "*.gif;*.gif.htm;*.jpg;*.jpg.htm", any case.

@@ -33,23 +33,27 @@ EncodedJpeg encodeTile(const TileJob& job, int quality)
 // on disk, none after it.
 void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
 {
-    const bool helped = jobs.size() > 1 && std::thread::hardware_concurrency() > 1;
+    bool helped = jobs.size() > 1 && std::thread::hardware_concurrency() > 1;
     std::vector<std::optional<EncodedJpeg>> encodedByHelper(jobs.size());
     std::mutex mutex;
     std::condition_variable encoded;
     std::atomic<bool> stop{false};
     std::thread helper;
     if (helped) {
-        helper = std::thread([&] {
-            for (std::size_t k = 1; k < jobs.size() && !stop; k += 2) {
-                EncodedJpeg tile = encodeTile(jobs[k], quality);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    encodedByHelper[k] = std::move(tile);
+        try {
+            helper = std::thread([&] {
+                for (std::size_t k = 1; k < jobs.size() && !stop; k += 2) {
+                    EncodedJpeg tile = encodeTile(jobs[k], quality);
+                    {
+                        const std::lock_guard<std::mutex> lock(mutex);
+                        encodedByHelper[k] = std::move(tile);
+                    }
+                    encoded.notify_one();
                 }
-                encoded.notify_one();
-            }
-        });
+            });
+        } catch (const std::system_error&) {
+            helped = false;  // no second thread to be had: encode them all here
+        }
     }
     struct JoinHelper {
         std::thread& thread;

@@ -26,8 +26,8 @@ TEST(SiteListing, NodesOfAFolderWithMixedCases)
         {"A.jpg", "A.jpg", false, true},
         {"a.jpg.htm", "a.jpg", true, true},
         {"b.GIF", "b.GIF", false, false},
-        {"C.JPG.HTM", "C.JPG.HTM", false, false},  // "HTM" in capitals is not taken for a page
-        {"photo.gif.Htm", "photo.gif.Htm", false, false},
+        {"C.JPG.HTM", "C.JPG", true, true},  // a page in any case is a page, never a picture
+        {"photo.gif.Htm", "photo.gif", true, false},
         {"Zeta.Jpg", "Zeta.Jpg", false, true},
     };
     const auto nodes = siteNodes(site.path());

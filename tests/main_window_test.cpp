@@ -197,7 +197,7 @@ private slots:
         const QList<Node> expected = {
             {"A.jpg", "A.jpg", 1},
             {"b.GIF", "b.GIF", 1},
-            {"C.JPG.HTM", "C.JPG.HTM", 1},
+            {"C.JPG.HTM", "C.JPG", 2},
             {"photo.jpg", "photo.jpg", 1},
             {"photo.jpg.htm", "photo.jpg", 2},
         };

@@ -54,11 +54,11 @@ public:
     void warning(std::string_view text) override
     {
         clearProgress();
-        std::cerr << "Tavrel: " << text << '\n';
+        std::cerr << "Tavrel: " << printable(text) << '\n';
     }
     void showProgress(const std::string& line)
     {
-        std::cerr << '\r' << line << "\x1b[K" << std::flush;
+        std::cerr << '\r' << printable(line) << "\x1b[K" << std::flush;
         progressShown_ = true;
     }
     void clearProgress()
@@ -93,12 +93,17 @@ ProtectionOptions loadOrWarn(const fs::path& programFolder, StderrMessages& mess
     }
 }
 
-int status(const std::vector<std::string>& args)
+int status(const std::vector<std::string>& args, const fs::path& programFolder)
 {
     if (args.size() != 1)
         throw UsageError{"status takes one folder"};
-    for (const auto& node : siteNodes(siteFolderFrom(args[0])))
-        std::cout << (node.locked ? "locked " : "unlocked ") << node.text << '\n';
+    const fs::path folder = siteFolderFrom(args[0]);
+    StderrMessages messages;
+    const ProtectionOptions options;
+    RandomGenerator random;
+    recoverIfIdle(EngineContext{folder, programFolder, options, messages, realFileSystem(), random});
+    for (const auto& node : siteNodes(folder))
+        std::cout << (node.locked ? "locked " : "unlocked ") << printable(node.text) << '\n';
     return exitDone;
 }
 
@@ -247,7 +252,7 @@ int run(std::vector<std::string> args)
     const std::string verb = args[0];
     args.erase(args.begin());
     if (verb == "status")
-        return status(args);
+        return status(args, programFolder);
     if (verb == "lock")
         return lockOrUnlock(Command::Lock, args, programFolder);
     if (verb == "unlock")
@@ -266,8 +271,11 @@ int main(int argc, char** argv)
     } catch (const UsageError& error) {
         std::cerr << "Tavrel: " << error.text << "\n\n" << usageText;
         return exitUsage;
-    } catch (const Failure& failure) {
-        std::cerr << "Tavrel: " << failure.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Tavrel: there is not enough memory\n";
+        return exitNotDone;
+    } catch (const std::exception& failure) {
+        std::cerr << "Tavrel: " << printable(failure.what()) << '\n';
         return exitNotDone;
     }
 }

@@ -1,0 +1,178 @@
+// tavrel-cli when things go wrong: killed at any file change, two processes
+// on one site, files of the author's that look like Tavrel's, odd names.
+
+#include "engine/fileset.h"
+#include "platform/sitelock.h"
+#include "support/pictures.h"
+#include "support/scratch.h"
+#include "support/sitestate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace tavrel {
+namespace {
+
+using test::readBytes;
+using test::shellQuote;
+using Originals = std::map<std::string, std::string>;
+
+struct Cli {
+    Cli()
+    {
+        fs::create_directories(site);
+        fs::create_directories(program);
+    }
+    std::string command(const std::string& arguments) const
+    {
+        return shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(program.string()) + " " + arguments;
+    }
+    test::CommandResult run(const std::string& arguments) const { return test::runShell(command(arguments)); }
+    std::string siteArg() const { return shellQuote(site.string()); }
+
+    Originals putPictures(const std::vector<std::pair<std::string, int>>& pictures) const
+    {
+        Originals originals;
+        for (const auto& [name, width] : pictures) {
+            const auto path = site / name;
+            if (path.extension() == ".gif")
+                test::writeGif(test::testPicture(width, width * 3 / 4), path);
+            else
+                test::writeJpeg(test::testPicture(width, width * 3 / 4), path);
+            originals[name] = readBytes(path);
+        }
+        return originals;
+    }
+
+    test::ScratchFolder root;
+    fs::path site = root / "site";
+    fs::path program = root / "program";
+};
+
+bool killed(const test::CommandResult& result)
+{
+    return result.status == -1 || result.status == 137;
+}
+
+struct KillScenario {
+    const char* what;
+    std::function<Originals(const Cli&)> setUp;
+    std::string verb;  // run with the site folder after it
+};
+
+TEST(CliCrash, KilledAtAnyFileChangeTheNextCommandRepairsTheSite)
+{
+    const auto threePictures = [](const Cli& cli) {
+        EXPECT_EQ(cli.run("options --mosaic reinforced").status, 0);
+        return cli.putPictures({{"big.jpg", 450}, {"logo.gif", 40}, {"small.jpg", 60}});
+    };
+    const auto threeLocked = [&](const Cli& cli) {
+        auto originals = threePictures(cli);
+        EXPECT_EQ(cli.run("lock " + cli.siteArg() + " --all").status, 0);
+        return originals;
+    };
+    const KillScenario scenarios[] = {
+        {"lock --all", threePictures, "lock"},
+        {"unlock --all", threeLocked, "unlock"},
+        {"relock --all", threeLocked, "lock"},
+    };
+    // The verb of the command that comes next does not matter.
+    const std::string nextVerbs[] = {"status", "unlock", "lock"};
+    for (const auto& scenario : scenarios) {
+        int finishedAt = 0;
+        for (int n = 1; n < 400 && finishedAt == 0; ++n) {
+            SCOPED_TRACE(std::string(scenario.what) + " killed at change " + std::to_string(n));
+            Cli cli;
+            const Originals originals = scenario.setUp(cli);
+            const auto result = test::runShell("TAVREL_TEST_KILL_AT_CHANGE=" + std::to_string(n) + " "
+                                               + cli.command(scenario.verb + " " + cli.siteArg() + " --all"));
+            if (!killed(result)) {
+                EXPECT_EQ(result.status, 0) << result.errors;
+                finishedAt = n;
+            }
+            const std::string next = nextVerbs[static_cast<std::size_t>(n) % 3];
+            const auto after = cli.run(next + " " + cli.siteArg() + (next == "status" ? "" : " --all"));
+            EXPECT_EQ(after.status, 0) << next << ": " << after.errors;
+            for (const auto& problem : test::siteProblems(cli.site, cli.program, originals))
+                ADD_FAILURE() << problem;
+            EXPECT_EQ(cli.run("unlock " + cli.siteArg() + " --all").status, 0);
+            for (const auto& [name, bytes] : originals)
+                EXPECT_EQ(readBytes(cli.site / name), bytes) << name;
+        }
+        EXPECT_GT(finishedAt, 10) << scenario.what << " makes its changes";
+    }
+}
+
+TEST(CliConcurrency, ASecondProcessWaitsForTheFirstOrStopsChangingNothing)
+{
+    Cli cli;
+    const Originals originals = cli.putPictures({{"a.jpg", 80}, {"b.gif", 40}, {"c.jpg", 60}, {"d.gif", 50}});
+    {
+        // Another command holds the site for longer than a process waits.
+        SiteLock busy(siteLockFile(cli.site, cli.program), cli.site, std::chrono::milliseconds(0));
+        const auto result = cli.run("lock " + cli.siteArg() + " --all");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.errors.find("another Tavrel is working on the site folder " + cli.site.string()),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_TRUE(test::siteProblems(cli.site, cli.program, originals).empty());
+        for (const auto& [name, bytes] : originals)
+            EXPECT_FALSE(test::isLocked(cli.site, name)) << name;
+    }
+    // Two at once: the second waits its turn and relocks what the first
+    // locked; nothing is orphaned.
+    const std::string lock = cli.command("lock " + cli.siteArg() + " --all");
+    const auto both =
+        test::runShell("(" + lock + " & first=$!; " + lock + " & second=$!; wait $first && wait $second) 2>&1");
+    EXPECT_EQ(both.status, 0) << both.output;
+    for (const auto& problem : test::siteProblems(cli.site, cli.program, originals))
+        ADD_FAILURE() << problem;
+    for (const auto& [name, bytes] : originals)
+        EXPECT_TRUE(test::isLocked(cli.site, name)) << name;
+}
+
+TEST(CliNames, TheAuthorsFilesAreNeverTouched)
+{
+    Cli cli;
+    cli.putPictures({{"keep.jpg", 30}, {"page.jpg", 30}});
+    test::writeBytes(cli.site / "keep.jpg.JS", "// the author's own script\n");
+    test::writeBytes(cli.site / "page.jpg.HTM", "<html>the author's own page</html>");
+
+    auto result = cli.run("status " + cli.siteArg());
+    EXPECT_EQ(result.output, "unlocked keep.jpg\nunlocked page.jpg\nlocked page.jpg\n");
+
+    result = cli.run("lock " + cli.siteArg() + " keep.jpg");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("Locking keep.jpg failed: keep.jpg.JS is already in the folder"), std::string::npos)
+        << result.errors;
+    result = cli.run("unlock " + cli.siteArg() + " --all");
+    EXPECT_EQ(result.status, 1) << "page.jpg.HTM has no backup: it is not Tavrel's";
+    EXPECT_EQ(readBytes(cli.site / "keep.jpg.JS"), "// the author's own script\n");
+    EXPECT_EQ(readBytes(cli.site / "page.jpg.HTM"), "<html>the author's own page</html>");
+    EXPECT_EQ(test::filesBelow(cli.site),
+              (std::vector<std::string>{"keep.jpg", "keep.jpg.JS", "page.jpg", "page.jpg.HTM"}));
+}
+
+TEST(CliNames, LongNamesAndControlCharactersRoundTripAndPrintOnOneLine)
+{
+    Cli cli;
+    const std::string longName = std::string(247, 'n') + ".gif";  // its page name is 255 bytes
+    const std::string newline = "two\nlocked lines.gif";
+    const Originals originals = cli.putPictures({{longName, 20}, {newline, 20}, {"bell\a.jpg", 20}});
+
+    auto result = cli.run("lock " + cli.siteArg() + " --all");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    result = cli.run("status " + cli.siteArg());
+    EXPECT_EQ(result.output, "locked bell\\x07.jpg\nlocked " + longName + "\nlocked two\\x0alocked lines.gif\n");
+    for (const auto& problem : test::siteProblems(cli.site, cli.program, originals))
+        ADD_FAILURE() << problem;
+    result = cli.run("unlock " + cli.siteArg() + " --all");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    for (const auto& [name, bytes] : originals)
+        EXPECT_EQ(readBytes(cli.site / name), bytes);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace tavrel {
 namespace {
 
@@ -78,12 +80,22 @@ TEST(Cli, UsageErrorsExitWithTwo)
     Cli cli;
     for (const std::string& arguments :
          std::vector<std::string>{"", "frobnicate", "lock", "lock " + cli.siteArg(), "status", "options --key-length 7",
-                                  "options --mosaic sometimes", "options --quality"}) {
+                                  "options --mosaic sometimes", "options --quality", "audit",
+                                  "lock " + cli.siteArg() + " --all a.gif", "status " + cli.siteArg() + " --all",
+                                  "status " + cli.siteArg() + " " + cli.siteArg(), "--frobnicate status"}) {
         const auto result = cli.run(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.errors.find("Usage: tavrel-cli"), std::string::npos) << arguments;
     }
-    EXPECT_EQ(cli.run("--help").status, 0);
+    for (const char* help : {"--help", "-h", "lock -h", "status --help"}) {
+        const auto result = cli.run(help);
+        EXPECT_EQ(result.status, 0) << help;
+        EXPECT_EQ(result.output.rfind("Usage: tavrel-cli", 0), 0u) << help;
+    }
+    const auto version = cli.run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.output, std::regex("tavrel-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.output;
 }
 
 TEST(Cli, OptionsAreChangedByTheWindowsRules)

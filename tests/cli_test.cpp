@@ -129,5 +129,25 @@ TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
     EXPECT_EQ(test::filesBelow(program / "backup").size(), 1u);
 }
 
+TEST(Cli, AnInstalledProgramFolderIsNeverWrittenTo)
+{
+    // Even when it may write there (as root may), an installed program keeps
+    // its options and backups in the user's data folder.
+    test::ScratchFolder root;
+    const fs::path program = root / "lib" / "tavrel";
+    fs::create_directories(program);
+    fs::copy_file(TAVREL_CLI, program / "tavrel-cli");
+    test::writeBytes(program / "installed", "installed\n");
+    fs::create_directories(root / "site");
+    test::writeGif(test::testPicture(10, 10), root / "site" / "a.gif");
+    const auto result = test::runShell("XDG_DATA_HOME=" + shellQuote((root / "data").string()) + " "
+                                       + shellQuote((program / "tavrel-cli").string()) + " lock "
+                                       + shellQuote((root / "site").string()) + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::filesBelow(program), (std::vector<std::string>{"installed", "tavrel-cli"}));
+    EXPECT_TRUE(fs::exists(root / "data" / "Tavrel" / "options.dat"));
+    EXPECT_EQ(test::filesBelow(root / "data" / "Tavrel" / "backup").size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -51,8 +51,8 @@ constexpr const char* usageText =
     "\n"
     "On a terminal, lock and unlock show one progress line on standard error.\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"
-    "executable when it is writable, else the user's data folder (~/.local/share/Tavrel),\n"
-    "unless --program-folder names another.\n"
+    "executable when it is writable and no installed program folder, else the user's\n"
+    "data folder (~/.local/share/Tavrel), unless --program-folder names another.\n"
     "Exit status: 0 when everything asked was done (audit: nothing to fix), 1 when\n"
     "something was not (audit: something to fix), 2 for a usage error.\n";
 

@@ -48,6 +48,7 @@ constexpr const char* usageText =
     "                    reported on standard error\n"
     "  --version         print the version\n"
     "  -h, --help        print this text\n"
+    "A NAME that starts with a dash goes after --, as in: lock DIR -- -photo.jpg\n"
     "\n"
     "On a terminal, lock and unlock show one progress line on standard error.\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"

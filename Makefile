@@ -1,10 +1,11 @@
 # The two commands of the README:
 #   make run    installs what is needed, builds, and opens Tavrel on an example site
 #   make test   installs what is needed, builds, and runs every test
+#   make package  builds the Debian package
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps build run run-cli test bench clean
+.PHONY: deps build run run-cli test package package-check bench clean
 
 deps:
 	scripts/install-deps
@@ -22,6 +23,14 @@ run-cli: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+
+# The Debian package, tavrel_VERSION_ARCH.deb in the build folder, and its check
+# (dpkg-deb, lintian, the programs run from a scratch root; also a CTest entry).
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+package-check: build
+	scripts/check-package $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

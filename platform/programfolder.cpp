@@ -63,10 +63,10 @@ std::filesystem::path userDataFolder()
 
 std::filesystem::path dataFolderFor(const std::filesystem::path& folder)
 {
-    if (writable(folder))
+    std::error_code ignored;
+    if (!std::filesystem::exists(folder / installedMarkerName, ignored) && writable(folder))
         return folder;
     const auto data = userDataFolder();
-    std::error_code ignored;
     std::filesystem::create_directories(data, ignored);
     return data;
 }

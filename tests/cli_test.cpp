@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace tavrel {
 namespace {
 
@@ -78,12 +80,22 @@ TEST(Cli, UsageErrorsExitWithTwo)
     Cli cli;
     for (const std::string& arguments :
          std::vector<std::string>{"", "frobnicate", "lock", "lock " + cli.siteArg(), "status", "options --key-length 7",
-                                  "options --mosaic sometimes", "options --quality"}) {
+                                  "options --mosaic sometimes", "options --quality", "audit",
+                                  "lock " + cli.siteArg() + " --all a.gif", "status " + cli.siteArg() + " --all",
+                                  "status " + cli.siteArg() + " " + cli.siteArg(), "--frobnicate status"}) {
         const auto result = cli.run(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
         EXPECT_NE(result.errors.find("Usage: tavrel-cli"), std::string::npos) << arguments;
     }
-    EXPECT_EQ(cli.run("--help").status, 0);
+    for (const char* help : {"--help", "-h", "lock -h", "status --help"}) {
+        const auto result = cli.run(help);
+        EXPECT_EQ(result.status, 0) << help;
+        EXPECT_EQ(result.output.rfind("Usage: tavrel-cli", 0), 0u) << help;
+    }
+    const auto version = cli.run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.output, std::regex("tavrel-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.output;
 }
 
 TEST(Cli, OptionsAreChangedByTheWindowsRules)
@@ -115,6 +127,26 @@ TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(fs::exists(program / "options.dat"));
     EXPECT_EQ(test::filesBelow(program / "backup").size(), 1u);
+}
+
+TEST(Cli, AnInstalledProgramFolderIsNeverWrittenTo)
+{
+    // Even when it may write there (as root may), an installed program keeps
+    // its options and backups in the user's data folder.
+    test::ScratchFolder root;
+    const fs::path program = root / "lib" / "tavrel";
+    fs::create_directories(program);
+    fs::copy_file(TAVREL_CLI, program / "tavrel-cli");
+    test::writeBytes(program / "installed", "installed\n");
+    fs::create_directories(root / "site");
+    test::writeGif(test::testPicture(10, 10), root / "site" / "a.gif");
+    const auto result = test::runShell("XDG_DATA_HOME=" + shellQuote((root / "data").string()) + " "
+                                       + shellQuote((program / "tavrel-cli").string()) + " lock "
+                                       + shellQuote((root / "site").string()) + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::filesBelow(program), (std::vector<std::string>{"installed", "tavrel-cli"}));
+    EXPECT_TRUE(fs::exists(root / "data" / "Tavrel" / "options.dat"));
+    EXPECT_EQ(test::filesBelow(root / "data" / "Tavrel" / "backup").size(), 1u);
 }
 
 }  // namespace

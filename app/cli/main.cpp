@@ -1,12 +1,18 @@
-// tavrel-cli: locks, unlocks and lists the pictures of a site folder and
-// edits the options, as the window does, for scripts.
+// tavrel-cli: locks, unlocks and lists the pictures of a site folder (or of
+// every folder of a site), audits the site's pages for links that locking
+// broke, and edits the options, as the window does, for scripts.
 
+#include "app/cli/terminal.h"
 #include "engine/commands.h"
 #include "engine/pagefiles.h"
 #include "engine/sitelisting.h"
 #include "options/optionschoice.h"
 #include "platform/failure.h"
 #include "platform/programfolder.h"
+#include "site/audit.h"
+#include "site/sitefolders.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -14,62 +20,67 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 using namespace tavrel;
+using cli::Terminal;
 
 constexpr int exitDone = 0;
 constexpr int exitNotDone = 1;
 constexpr int exitUsage = 2;
 
 constexpr const char* usageText =
-    "Usage: tavrel-cli [--program-folder DIR] VERB ...\n"
+    "Usage: tavrel-cli [--program-folder DIR] [--quiet] VERB ...\n"
     "\n"
-    "  status DIR                 one line per picture of DIR: locked NAME or unlocked NAME\n"
-    "  lock DIR NAME...|--all     lock the named pictures (a locked one gets new keys)\n"
-    "  unlock DIR NAME...|--all   unlock the named pictures\n"
+    "  status DIR [-r] [--json]       one line per picture of DIR: locked NAME or unlocked NAME\n"
+    "  lock DIR NAME...|--all [-r]    lock the named pictures (a locked one gets new keys)\n"
+    "  unlock DIR NAME...|--all [-r]  unlock the named pictures\n"
+    "  audit DIR                      list the links of the site's pages, style sheets and scripts\n"
+    "                                 that name a locked picture or reach into Tavrelfiles\n"
     "  options [--quality TEXT] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
-    "                             print the options, after changing and saving them if asked\n"
+    "                                 print the options, after changing and saving them if asked\n"
     "\n"
+    "  -r, --recursive   work on DIR and every folder below it (never Tavrelfiles, hidden\n"
+    "                    folders or links to folders); pictures are named by their path\n"
+    "                    relative to DIR, as in gallery/photo.jpg\n"
+    "  --json            status as JSON: {\"folder\": DIR, \"pictures\": [{\"path\", \"locked\"}]}\n"
+    "  -q, --quiet       no progress line and nothing on standard output; failures are still\n"
+    "                    reported on standard error\n"
+    "  --version         print the version\n"
+    "  -h, --help        print this text\n"
+    "A NAME that starts with a dash goes after --, as in: lock DIR -- -photo.jpg\n"
+    "\n"
+    "On a terminal, lock and unlock show one progress line on standard error.\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"
-    "executable when it is writable, else the user's data folder (~/.local/share/Tavrel),\n"
-    "unless --program-folder names another.\n"
-    "Exit status: 0 when everything asked was done, 1 when something was not, 2 for a usage error.\n";
+    "executable when it is writable and no installed program folder, else the user's\n"
+    "data folder (~/.local/share/Tavrel), unless --program-folder names another.\n"
+    "Exit status: 0 when everything asked was done (audit: nothing to fix), 1 when\n"
+    "something was not (audit: something to fix), 2 for a usage error.\n";
 
 struct UsageError {
     std::string text;
 };
 
-// Prints engine messages as "Tavrel: <text>", clearing a progress line first.
-class StderrMessages : public MessageSink {
-public:
-    void warning(std::string_view text) override
-    {
-        clearProgress();
-        std::cerr << "Tavrel: " << printable(text) << '\n';
-    }
-    void showProgress(const std::string& line)
-    {
-        std::cerr << '\r' << printable(line) << "\x1b[K" << std::flush;
-        progressShown_ = true;
-    }
-    void clearProgress()
-    {
-        if (progressShown_)
-            std::cerr << "\r\x1b[K" << std::flush;
-        progressShown_ = false;
-    }
+// What the command line asks for, as the parser fills it in.
+struct Request {
+    std::string programFolder;
+    bool quiet = false;
+    bool version = false;
+    std::string dir;
+    bool recursive = false;
+    bool json = false;
+    bool all = false;
+    std::vector<std::string> names;
+    std::optional<std::string> quality;
+    std::optional<std::string> keyLength;
+    std::optional<std::string> mosaic;
+};
 
-private:
-    bool progressShown_ = false;
+// One folder of the site a verb works on: its path, and its path relative
+// to DIR ("" for DIR itself), which prefixes the results of a recursive run.
+struct SiteFolder {
+    fs::path path;
+    fs::path relative;
 };
 
 fs::path siteFolderFrom(const std::string& argument)
@@ -83,7 +94,128 @@ fs::path siteFolderFrom(const std::string& argument)
     return folder.empty() ? fs::path(".") : folder;
 }
 
-ProtectionOptions loadOrWarn(const fs::path& programFolder, StderrMessages& messages)
+// Prints an engine message with the folder it concerns, in a recursive run.
+class FolderMessages : public MessageSink {
+public:
+    FolderMessages(MessageSink& sink, const fs::path& relative) : sink_(sink), prefix_(relative.generic_string())
+    {
+        if (!prefix_.empty())
+            prefix_ += ": ";
+    }
+    void warning(std::string_view text) override { sink_.warning(prefix_ + std::string(text)); }
+
+private:
+    MessageSink& sink_;
+    std::string prefix_;
+};
+
+// Finishes or undoes, in each folder, whatever a command that ended half-way
+// left there, before the folder is read or changed.
+void recoverFolders(const std::vector<SiteFolder>& folders, const fs::path& program, MessageSink& messages)
+{
+    const ProtectionOptions options;
+    RandomGenerator random;
+    for (const auto& folder : folders) {
+        FolderMessages inFolder(messages, folder.relative);
+        recoverIfIdle(EngineContext{folder.path, program, options, inFolder, realFileSystem(), random});
+    }
+}
+
+// The folders a verb works on: DIR itself or, when recursive, every folder of
+// the site at DIR. Every verb that takes DIR opens its folders here and only
+// here, so whatever must be done to a site folder before it is read or
+// changed belongs in this function. Folders that cannot be read are reported
+// and set complete to false; DIR itself unreadable throws Failure.
+std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& program, Terminal& terminal,
+                                        bool& complete)
+{
+    const fs::path root = siteFolderFrom(request.dir);
+    std::vector<SiteFolder> folders;
+    if (!request.recursive) {
+        folders.push_back({root, {}});
+        recoverFolders(folders, program, terminal);
+        return folders;
+    }
+    const SiteFolders site = siteFolders(root);
+    for (const auto& problem : site.unreadable) {
+        terminal.warning(problem);
+        complete = false;
+    }
+    for (const auto& relative : site.folders)
+        folders.push_back({relative.empty() ? root : root / relative, relative});
+    recoverFolders(folders, program, terminal);
+    return folders;
+}
+
+// text as a JSON string; a byte that is not part of valid UTF-8 is taken as
+// the Latin-1 character of that value, as old Windows file names mostly are.
+std::string jsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        std::size_t length = ch < 0x80                           ? 1
+                             : (ch & 0xE0) == 0xC0               ? 2
+                             : (ch & 0xF0) == 0xE0               ? 3
+                             : (ch & 0xF8) == 0xF0 && ch <= 0xF4 ? 4
+                                                                 : 0;
+        bool valid = length > 0 && i + length <= text.size() && !(length > 1 && ch < 0xC2);
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid) {
+            out += static_cast<char>(0xC0 | (ch >> 6));
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+            ++i;
+            continue;
+        }
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+            out += escaped;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+int status(const Request& request, const fs::path& programFolder)
+{
+    Terminal terminal(request.quiet);
+    bool complete = true;
+    std::vector<std::pair<std::string, bool>> pictures;
+    for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
+        try {
+            for (const auto& node : siteNodes(folder.path))
+                pictures.emplace_back(sitePath(folder.relative, node.text), node.locked);
+        } catch (const Failure& failure) {
+            if (folder.relative.empty())
+                throw;
+            terminal.warning(failure.what());
+            complete = false;
+        }
+    }
+    if (request.quiet) {
+    } else if (request.json) {
+        std::cout << "{\n  \"folder\": " << jsonString(siteFolderFrom(request.dir).generic_string())
+                  << ",\n  \"pictures\": [";
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            std::cout << (i ? ",\n" : "\n") << "    {\"path\": " << jsonString(pictures[i].first)
+                      << ", \"locked\": " << (pictures[i].second ? "true" : "false") << '}';
+        }
+        std::cout << (pictures.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    } else {
+        for (const auto& [path, locked] : pictures)
+            std::cout << (locked ? "locked " : "unlocked ") << printable(path) << '\n';
+    }
+    return complete ? exitDone : exitNotDone;
+}
+
+ProtectionOptions loadOrWarn(const fs::path& programFolder, MessageSink& messages)
 {
     try {
         return loadOptions(optionsFilePath(programFolder));
@@ -93,78 +225,108 @@ ProtectionOptions loadOrWarn(const fs::path& programFolder, StderrMessages& mess
     }
 }
 
-int status(const std::vector<std::string>& args, const fs::path& programFolder)
+int lockOrUnlock(Command command, const Request& request, const fs::path& programFolder)
 {
-    if (args.size() != 1)
-        throw UsageError{"status takes one folder"};
-    const fs::path folder = siteFolderFrom(args[0]);
-    StderrMessages messages;
-    const ProtectionOptions options;
-    RandomGenerator random;
-    recoverIfIdle(EngineContext{folder, programFolder, options, messages, realFileSystem(), random});
-    for (const auto& node : siteNodes(folder))
-        std::cout << (node.locked ? "locked " : "unlocked ") << printable(node.text) << '\n';
-    return exitDone;
-}
-
-int lockOrUnlock(Command command, const std::vector<std::string>& args, const fs::path& programFolder)
-{
-    if (args.size() < 2)
+    if (request.all == !request.names.empty())
         throw UsageError{std::string(command == Command::Lock ? "lock" : "unlock")
                          + " takes a folder and picture names or --all"};
-    const bool all = args.size() == 2 && args[1] == "--all";
-    StderrMessages messages;
-    const fs::path folder = siteFolderFrom(args[0]);
-    const auto nodes = siteNodes(folder);
-
-    std::vector<NavigatorNode> ticked;
+    Terminal terminal(request.quiet);
+    bool complete = true;
     std::vector<std::string> notDone;
-    if (all) {
-        ticked = nodes;
-    } else {
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--all")
-                throw UsageError{"--all stands alone after the folder"};
-            bool found = false;
-            for (const auto& node : nodes) {
-                if (node.text == args[i]) {
-                    ticked.push_back(node);
-                    found = true;
-                }
+
+    // The pictures asked for, folder by folder; by their path relative to DIR
+    // in a recursive run.
+    struct Work {
+        SiteFolder folder;
+        std::vector<NavigatorNode> ticked;
+    };
+    std::vector<Work> work;
+    std::vector<bool> named(request.names.size(), false);
+    std::size_t total = 0;
+    for (auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
+        std::vector<NavigatorNode> nodes;
+        try {
+            nodes = siteNodes(folder.path);
+        } catch (const Failure& failure) {
+            if (folder.relative.empty())
+                throw;
+            terminal.warning(failure.what());
+            complete = false;
+            continue;
+        }
+        Work entry{std::move(folder), {}};
+        for (const auto& node : nodes) {
+            bool ticked = request.all;
+            for (std::size_t i = 0; i < request.names.size(); ++i) {
+                if (sitePath(entry.folder.relative, node.text) == request.names[i])
+                    ticked = named[i] = true;
             }
-            if (!found) {
-                messages.warning(args[i] + " is no picture of " + displayPath(folder));
-                notDone.push_back(args[i]);
-            }
+            if (!ticked)
+                continue;
+            entry.ticked.push_back(node);
+            if (command == Command::Lock || node.locked)
+                ++total;  // what runCommand works on: unlock passes over unlocked pictures
+        }
+        work.push_back(std::move(entry));
+    }
+    for (std::size_t i = 0; i < request.names.size(); ++i) {
+        if (!named[i]) {
+            terminal.warning(request.names[i] + " is no picture of " + displayPath(siteFolderFrom(request.dir)));
+            notDone.push_back(request.names[i]);
         }
     }
 
-    const ProtectionOptions options = loadOrWarn(programFolder, messages);
+    const ProtectionOptions options = loadOrWarn(programFolder, terminal);
     RandomGenerator random;
-    const EngineContext context{folder, programFolder, options, messages, realFileSystem(), random};
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    const char* doing = command == Command::Lock ? "Locking" : "Unlocking";
-    CommandProgress progress;
-    if (terminal && ticked.size() > 1) {
-        progress = [&](std::size_t done, std::size_t total, const std::string& name) {
-            if (done == total)
-                messages.clearProgress();
-            else
-                messages.showProgress(std::string(doing) + " " + std::to_string(done + 1) + " of "
-                                      + std::to_string(total) + ": " + name);
-        };
+    terminal.startBatch(command == Command::Lock ? "Locking" : "Unlocking", total);
+    std::size_t done = 0;
+    for (const auto& [folder, ticked] : work) {
+        if (ticked.empty())
+            continue;
+        FolderMessages messages(terminal, folder.relative);
+        const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
+        CommandProgress progress;
+        if (terminal.showsProgress()) {
+            progress = [&, &relative = folder.relative](std::size_t i, std::size_t count, const std::string& name) {
+                if (i < count)
+                    terminal.progress(done + i, sitePath(relative, name));
+            };
+        }
+        const auto failed = runCommand(command, ticked, context, progress);
+        for (const auto& name : failed)
+            notDone.push_back(sitePath(folder.relative, name));
+        for (const auto& node : ticked)
+            done += command == Command::Lock || node.locked ? 1 : 0;
     }
-    const auto failed = runCommand(command, ticked, context, progress);
-    notDone.insert(notDone.end(), failed.begin(), failed.end());
-    if (notDone.empty())
-        return exitDone;
-    std::string list;
-    for (const auto& name : notDone)
-        list += (list.empty() ? "" : ", ") + name;
-    messages.warning(std::to_string(notDone.size())
-                     + (notDone.size() == 1 ? " picture was not " : " pictures were not ")
-                     + (command == Command::Lock ? "locked: " : "unlocked: ") + list);
-    return exitNotDone;
+    terminal.endBatch();
+
+    if (!notDone.empty()) {
+        std::string list;
+        for (const auto& name : notDone)
+            list += (list.empty() ? "" : ", ") + name;
+        terminal.warning(std::to_string(notDone.size())
+                         + (notDone.size() == 1 ? " picture was not " : " pictures were not ")
+                         + (command == Command::Lock ? "locked: " : "unlocked: ") + list);
+    }
+    return notDone.empty() && complete ? exitDone : exitNotDone;
+}
+
+int audit(Request request, const fs::path& programFolder)
+{
+    Terminal terminal(request.quiet);
+    bool complete = true;
+    request.recursive = true;  // a site's links run between all of its folders
+    std::vector<fs::path> folders;
+    for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete))
+        folders.push_back(folder.relative);
+    const SiteAudit result = auditSite(siteFolderFrom(request.dir), folders);
+    for (const auto& problem : result.problems)
+        terminal.warning(problem);
+    if (!request.quiet) {
+        for (const auto& finding : result.findings)
+            std::cout << printable(auditLine(finding)) << '\n';
+    }
+    return complete && result.problems.empty() && result.findings.empty() ? exitDone : exitNotDone;
 }
 
 void printOptions(const ProtectionOptions& o)
@@ -177,89 +339,123 @@ void printOptions(const ProtectionOptions& o)
               << "KeyLength " << o.KeyLength << '\n';
 }
 
-int options(const std::vector<std::string>& args, const fs::path& programFolder)
+int options(const Request& request, const fs::path& programFolder)
 {
-    StderrMessages messages;
+    Terminal terminal(request.quiet);
     const fs::path file = optionsFilePath(programFolder);
+    const bool change = request.quality || request.keyLength || request.mosaic;
     ProtectionOptions record;
     try {
         record = loadOptions(file);
     } catch (const Failure& failure) {
-        if (args.empty()) {
-            messages.warning(std::string("Reading the options failed: ") + failure.what());
+        if (!change) {
+            terminal.warning(std::string("Reading the options failed: ") + failure.what());
             return exitNotDone;
         }
     }
     OptionsChoice choice = choiceFromOptions(record);
-    bool changed = false;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            throw UsageError{args[i] + " needs a value"};
-        const std::string& value = args[i + 1];
-        if (args[i] == "--quality") {
-            choice.qualityText = value;
-        } else if (args[i] == "--key-length") {
-            std::optional<int> button;
-            for (std::size_t b = 0; b < keyLengthChoices.size(); ++b) {
-                if (value == std::to_string(keyLengthChoices[b]))
-                    button = static_cast<int>(b);
-            }
-            if (!button)
-                throw UsageError{"--key-length takes 10, 50, 100 or 1000"};
-            choice.keyLengthButton = button;
-        } else if (args[i] == "--mosaic") {
-            if (value == "off") {
-                choice.mosaicActivated = false;
-            } else if (value == "normal" || value == "reinforced") {
-                choice.mosaicActivated = true;
-                choice.reinforced = value == "reinforced";
-            } else {
-                throw UsageError{"--mosaic takes off, normal or reinforced"};
-            }
-        } else {
-            throw UsageError{"unknown option " + args[i]};
+    if (request.quality)
+        choice.qualityText = *request.quality;
+    if (request.keyLength) {
+        std::optional<int> button;
+        for (std::size_t b = 0; b < keyLengthChoices.size(); ++b) {
+            if (*request.keyLength == std::to_string(keyLengthChoices[b]))
+                button = static_cast<int>(b);
         }
-        changed = true;
+        if (!button)
+            throw UsageError{"--key-length takes 10, 50, 100 or 1000"};
+        choice.keyLengthButton = button;
     }
-    if (changed) {
+    if (request.mosaic) {
+        if (*request.mosaic == "off") {
+            choice.mosaicActivated = false;
+        } else if (*request.mosaic == "normal" || *request.mosaic == "reinforced") {
+            choice.mosaicActivated = true;
+            choice.reinforced = *request.mosaic == "reinforced";
+        } else {
+            throw UsageError{"--mosaic takes off, normal or reinforced"};
+        }
+    }
+    if (change) {
         applyOptionsChoice(record, choice);
         try {
             saveOptions(record, file);
         } catch (const Failure& failure) {
-            messages.warning(std::string("Saving the options failed: ") + failure.what());
+            terminal.warning(std::string("Saving the options failed: ") + failure.what());
             return exitNotDone;
         }
     }
-    printOptions(record);
+    if (!request.quiet)
+        printOptions(record);
     return exitDone;
 }
 
-int run(std::vector<std::string> args)
+// The parser of the command line. Its own help and error texts are not
+// used: -h or --help, after any verb, prints usageText, and a usage error
+// the cause and usageText.
+CLI::App& describeCommandLine(CLI::App& app, Request& request)
 {
-    fs::path programFolder = dataFolderFor(executableFolder());
-    if (!args.empty() && args[0] == "--program-folder") {
-        if (args.size() < 2)
-            throw UsageError{"--program-folder needs a folder"};
-        programFolder = fs::absolute(args[1]);
-        args.erase(args.begin(), args.begin() + 2);
+    app.require_subcommand(0, 1);
+    app.add_flag("--version", request.version);
+    app.add_flag("-q,--quiet", request.quiet);
+    app.add_option("--program-folder", request.programFolder);
+    const auto verb = [&](const char* name) {
+        CLI::App* sub = app.add_subcommand(name);
+        sub->fallthrough();
+        return sub;
+    };
+    CLI::App* status = verb("status");
+    status->add_option("DIR", request.dir)->required();
+    status->add_flag("-r,--recursive", request.recursive);
+    status->add_flag("--json", request.json);
+    for (const char* name : {"lock", "unlock"}) {
+        CLI::App* sub = verb(name);
+        sub->add_option("DIR", request.dir)->required();
+        sub->add_option("NAME", request.names);
+        sub->add_flag("--all", request.all);
+        sub->add_flag("-r,--recursive", request.recursive);
     }
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    verb("audit")->add_option("DIR", request.dir)->required();
+    CLI::App* options = verb("options");
+    options->add_option("--quality", request.quality);
+    options->add_option("--key-length", request.keyLength);
+    options->add_option("--mosaic", request.mosaic);
+    return app;
+}
+
+int run(int argc, char** argv)
+{
+    Request request;
+    CLI::App app;
+    describeCommandLine(app, request);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
         std::cout << usageText;
         return exitDone;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError{error.what()};
     }
-    if (args.empty())
+    if (request.version) {
+        std::cout << "tavrel-cli " TAVREL_VERSION "\n";
+        return exitDone;
+    }
+    const auto chosen = app.get_subcommands();
+    if (chosen.empty())
         throw UsageError{"no verb given"};
-    const std::string verb = args[0];
-    args.erase(args.begin());
+    const std::string verb = chosen.front()->get_name();
+    const auto programFolder = [&] {
+        return request.programFolder.empty() ? dataFolderFor(executableFolder()) : fs::absolute(request.programFolder);
+    };
     if (verb == "status")
-        return status(args, programFolder);
+        return status(request, programFolder());
     if (verb == "lock")
-        return lockOrUnlock(Command::Lock, args, programFolder);
+        return lockOrUnlock(Command::Lock, request, programFolder());
     if (verb == "unlock")
-        return lockOrUnlock(Command::Unlock, args, programFolder);
-    if (verb == "options")
-        return options(args, programFolder);
-    throw UsageError{"unknown verb " + verb};
+        return lockOrUnlock(Command::Unlock, request, programFolder());
+    if (verb == "audit")
+        return audit(request, programFolder());
+    return options(request, programFolder());
 }
 
 }  // namespace
@@ -267,7 +463,7 @@ int run(std::vector<std::string> args)
 int main(int argc, char** argv)
 {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(argc, argv);
     } catch (const UsageError& error) {
         std::cerr << "Tavrel: " << error.text << "\n\n" << usageText;
         return exitUsage;

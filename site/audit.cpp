@@ -1,0 +1,229 @@
+#include "site/audit.h"
+
+#include "engine/pagefiles.h"
+#include "engine/sitelisting.h"
+#include "platform/failure.h"
+#include "site/references.h"
+#include "site/sitefolders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace tavrel {
+
+namespace {
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return lower;
+}
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+int hexValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// The address less its query and fragment, trimmed.
+std::string_view pathPart(std::string_view url)
+{
+    while (!url.empty() && (url.front() == ' ' || url.front() == '\t' || url.front() == '\n' || url.front() == '\r'))
+        url.remove_prefix(1);
+    url = url.substr(0, url.find_first_of("?#"));
+    while (!url.empty() && (url.back() == ' ' || url.back() == '\t' || url.back() == '\n' || url.back() == '\r'))
+        url.remove_suffix(1);
+    return url;
+}
+
+bool hasScheme(std::string_view url)
+{
+    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (const char ch : url) {
+        if (ch == ':')
+            return true;
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.'))
+            return false;
+    }
+    return false;
+}
+
+// Generated files of a locked picture: NAME.htm and NAME.JS beside it.
+bool isGenerated(const std::string& name)
+{
+    const std::string lower = lowerAscii(name);
+    for (std::string_view end : {".jpg.htm", ".gif.htm", ".jpg.js", ".gif.js"}) {
+        if (endsWith(lower, end))
+            return true;
+    }
+    return false;
+}
+
+bool inTileFolder(const std::string& target)
+{
+    const std::string tiles = lowerAscii(tileFolderName);
+    std::size_t start = 0;
+    const std::string lower = lowerAscii(target);
+    while (start <= lower.size()) {
+        const auto end = std::min(lower.find('/', start), lower.size());
+        if (lower.compare(start, end - start, tiles) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> sortedNames(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const auto la = lowerAscii(a);
+        const auto lb = lowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> siteTarget(std::string_view url, std::string_view folder)
+{
+    std::string path(pathPart(url));
+    if (path.empty() || hasScheme(path))
+        return std::nullopt;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/')
+        return std::nullopt;  // another host
+    const bool fromRoot = path[0] == '/';
+    std::vector<std::string> parts;
+    if (!fromRoot) {
+        for (std::size_t start = 0; start < folder.size();) {
+            const auto end = std::min(folder.find('/', start), folder.size());
+            if (end > start)
+                parts.emplace_back(folder.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string part = percentDecoded(std::string_view(path).substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            else if (!fromRoot)
+                return std::nullopt;  // above the site folder
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string target;
+    for (const auto& part : parts)
+        target += (target.empty() ? "" : "/") + part;
+    return target;
+}
+
+SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
+{
+    SiteAudit audit;
+    FileSystem& files = realFileSystem();
+
+    // Locked pictures by lower-case site path, and the files to audit.
+    std::set<std::string> locked;
+    std::vector<std::pair<fs::path, std::vector<std::string>>> sources;
+    for (const auto& folder : folders) {
+        std::vector<std::string> names;
+        try {
+            names = sortedNames(files.listFiles(folder.empty() ? root : root / folder));
+        } catch (const Failure& failure) {
+            audit.problems.emplace_back(failure.what());
+            continue;
+        }
+        std::vector<std::string> audited;
+        for (const auto& name : names) {
+            SourceKind kind;
+            if (matchesPicturePattern(name)) {
+                const NavigatorNode node = nodeFor(name);
+                if (node.locked)
+                    locked.insert(lowerAscii(sitePath(folder, node.text)));
+            } else if (sourceKindOf(name, kind) && !isGenerated(name)) {
+                audited.push_back(name);
+            }
+        }
+        sources.emplace_back(folder, std::move(audited));
+    }
+
+    for (const auto& [folder, names] : sources) {
+        const std::string folderPath = folder.generic_string();
+        for (const auto& name : names) {
+            SourceKind kind = SourceKind::Html;
+            sourceKindOf(name, kind);
+            std::string text;
+            try {
+                text = files.readFile((folder.empty() ? root : root / folder) / name);
+            } catch (const Failure& failure) {
+                audit.problems.emplace_back(failure.what());
+                continue;
+            }
+            const std::string file = sitePath(folder, name);
+            std::set<std::pair<std::size_t, std::string>> seen;
+            const std::size_t first = audit.findings.size();
+            for (const auto& reference : findReferences(text, kind)) {
+                const auto target = siteTarget(reference.url, folderPath);
+                if (!target)
+                    continue;
+                const bool tiles = inTileFolder(*target);
+                if (!tiles && !locked.count(lowerAscii(*target)))
+                    continue;
+                std::string written(pathPart(reference.url));
+                if (seen.insert({reference.line, written}).second)
+                    audit.findings.push_back(AuditFinding{file, reference.line, written, tiles});
+            }
+            std::stable_sort(audit.findings.begin() + static_cast<std::ptrdiff_t>(first), audit.findings.end(),
+                             [](const AuditFinding& a, const AuditFinding& b) { return a.line < b.line; });
+        }
+    }
+    return audit;
+}
+
+std::string auditLine(const AuditFinding& finding)
+{
+    std::string line = finding.file + ":" + std::to_string(finding.line) + ": " + finding.reference;
+    if (finding.tileFolder)
+        return line + " reaches into " + std::string(tileFolderName)
+               + ", whose files change with every lock; link a protected page instead";
+    return line + " is locked; link its protected page " + finding.reference + ".htm instead";
+}
+
+}  // namespace tavrel

@@ -1,6 +1,10 @@
 #include "engine/mosaicstage.h"
 
 #include "imaging/jpegfile.h"
+#include "imaging/metadata.h"
+#include "imaging/orientation.h"
+#include "imaging/picturecut.h"
+#include "platform/failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,53 +107,141 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
     return plan;
 }
 
-MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
-                             const TileWriter& write)
+namespace {
+
+// Whether a picture shown width x height is cut with the options.
+bool toBeCut(const ProtectionOptions& options, std::int32_t width, std::int32_t height)
 {
-    MosaicOutcome outcome;
-    surfaceOfLastLock = std::make_shared<cDIBSection>();
-    cDIBSection& surface = *surfaceOfLastLock;
-    const fs::path picture = context.workingfolder / request.name;
-    auto jpeg = LoadJpegFile(picture, context.messages);
-    if (!jpeg)
-        return outcome;
+    return options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth);
+}
 
+// Plans the mosaic of a width x height picture (as shown) and records the
+// plan and the files it will write in outcome.
+void planCut(MosaicOutcome& outcome, PictureFormat format, std::int32_t width, std::int32_t height,
+             const std::string& tileKey, const EngineContext& context)
+{
     const ProtectionOptions& options = context.options;
-    const std::int32_t width = jpeg->width;
-    const std::int32_t height = jpeg->height;
-    if (!(options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth))) {
-        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*jpeg), picture);
-        return outcome;
-    }
-    if (!DecodeJpegData(surface, *jpeg, picture, context.messages))
-        return outcome;
-    jpeg.reset();  // the encoded bytes are not needed while the tiles are written
-
     const std::int32_t cols = fitCount(tilecount(static_cast<double>(width) / options.TileWidth), width);
     const std::int32_t rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
     planOfLastMosaic = planmosaic(width, height, cols, rows, tileKey, context.random);
+    outcome.rows = rows;
+    outcome.cols = cols;
+    outcome.tiles = tileFiles(planOfLastMosaic, format, tileFolder(context));
+}
 
-    const fs::path tiles = tileFolder(context);
-    for (std::int32_t r = 0; r < rows; ++r) {
-        for (std::int32_t c = 0; c < cols; ++c)
-            outcome.tiles.push_back(
-                tiles / (planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)] + ".jpg"));
-    }
+// Runs cut; when it fails, removes whatever bears the names of the tiles
+// (they were free when the key was drawn, so this lock wrote it) and
+// passes the Failure on.
+template <typename Cut> void cutOrCleanUp(MosaicOutcome& outcome, const EngineContext& context, Cut cut)
+{
     try {
-        surface.partager(planOfLastMosaic, context.workingfolder, options.JpegQuality, write);
+        cut();
     } catch (const Failure&) {
-        // The tile names were free when the key was drawn: whatever bears
-        // them now was written by this lock.
         for (const auto& tile : outcome.tiles) {
             if (context.files.isRegularFile(tile))
                 context.files.removeFile(tile);
         }
         throw;
     }
-    outcome.rows = rows;
-    outcome.cols = cols;
     outcome.written = true;
+}
+
+void notCut(const fs::path& picture, const std::string& reason, const EngineContext& context)
+{
+    context.messages.warning(displayPath(picture) + " is stored whole, not cut into a mosaic: " + reason);
+}
+
+// A picture that only the general cutter handles: PNG, WebP, CMYK JPEG.
+MosaicOutcome cutGeneral(PictureFormat format, const fs::path& picture, const std::string& bytes,
+                         const std::string& tileKey, const EngineContext& context)
+{
+    MosaicOutcome outcome;
+    auto decoded = decodeForMosaic(format, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (auto* reason = std::get_if<std::string>(&decoded)) {
+        notCut(picture, *reason, context);
+        return outcome;
+    }
+    const MosaicPicture& shown = std::get<MosaicPicture>(decoded);
+    planCut(outcome, format, shown.pixels.width(), shown.pixels.height(), tileKey, context);
+    cutOrCleanUp(outcome, context,
+                 [&] { cutPicture(shown, planOfLastMosaic, tileFolder(context), context.options.JpegQuality); });
     return outcome;
+}
+
+MosaicOutcome runJpegStage(const fs::path& picture, const std::string& tileKey, const EngineContext& context,
+                           const TileWriter& write)
+{
+    MosaicOutcome outcome;
+    surfaceOfLastLock = std::make_shared<cDIBSection>();
+    auto jpeg = LoadJpegFile(picture, context.messages);
+    if (!jpeg)
+        return outcome;
+
+    // The picture is cut as a browser shows it: turned by its orientation.
+    const int orientation = jpeg->orientation;
+    const std::int32_t width = swapsSides(orientation) ? jpeg->height : jpeg->width;
+    const std::int32_t height = swapsSides(orientation) ? jpeg->width : jpeg->height;
+    if (!toBeCut(context.options, width, height)) {
+        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*jpeg), picture);
+        return outcome;
+    }
+    if (jpeg->cmyk) {
+        // Its tiles are CMYK JPEGs too, so that they keep what the colour
+        // profile says of the picture's inks.
+        const std::string bytes(jpeg->bytes.begin(), jpeg->bytes.end());
+        jpeg.reset();
+        return cutGeneral(PictureFormat::Jpeg, picture, bytes, tileKey, context);
+    }
+    if (!DecodeJpegData(*surfaceOfLastLock, *jpeg, picture, context.messages))
+        return outcome;
+    const std::string profile = std::move(jpeg->iccSegments);
+    jpeg.reset();  // the encoded bytes are not needed while the tiles are written
+    if (orientation != 1) {
+        auto shown = orientedSurface(*surfaceOfLastLock, orientation);
+        if (!shown) {
+            context.messages.warning("Cannot create DIB");
+            return outcome;
+        }
+        surfaceOfLastLock = std::move(shown);
+    }
+
+    planCut(outcome, PictureFormat::Jpeg, width, height, tileKey, context);
+    cutOrCleanUp(outcome, context, [&] {
+        surfaceOfLastLock->partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write,
+                                    profile);
+    });
+    return outcome;
+}
+
+}  // namespace
+
+MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, const std::string& tileKey,
+                             const EngineContext& context, const TileWriter& write)
+{
+    const fs::path picture = context.workingfolder / name;
+    if (format == PictureFormat::Jpeg)
+        return runJpegStage(picture, tileKey, context, write);
+    if (!mosaicCanCut(format) || context.options.MosaicEnabled != optionTrue)
+        return {};
+    const std::string bytes = context.files.readFile(picture);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = readPictureSize(format, data, bytes.size());
+    if (!size) {
+        notCut(picture, "it is no " + std::string(formatName(format)) + " picture that can be read", context);
+        return {};
+    }
+    if (!toBeCut(context.options, size->width, size->height))
+        return {};
+    return cutGeneral(format, picture, bytes, tileKey, context);
+}
+
+MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
+                             const TileWriter& write)
+{
+    const auto format = request.isJpeg ? PictureFormat::Jpeg : pictureFormatOf(request.name);
+    if (!format)
+        return {};
+    return runMosaicStage(*format, request.name, tileKey, context, write);
 }
 
 void finishCheck(MosaicOutcome& outcome, MessageSink& messages)

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "imaging/dibsection.h"
 #include "imaging/mosaicplan.h"
+#include "imaging/pictureformat.h"
 
 #include <future>
 #include <memory>
@@ -40,11 +41,26 @@ std::int16_t tilecount(double ratio);
 MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
                       RandomGenerator& random);
 
-// Runs the stage for a JPEG request with the accepted tile key. The JPEG
-// reader's messages reach context.messages (those of the check of a picture
-// that is not cut through finishCheck); a picture it cannot read is left for
-// the plain copy. When the tiles cannot all be written, the ones written are
-// removed and the Failure goes on to the lock.
+// Runs the stage for picture name (of the site folder) in format with the
+// accepted tile key. A JPEG, PNG or WebP picture larger than the tile size
+// is cut, while the mosaic is on, into tiles of its own format (outcome.tiles,
+// with the format's tile extension) that show it as a browser shows the
+// picture: a JPEG turned by its EXIF orientation, every tile with the
+// picture's colour profile, PNG and WebP tiles with their transparency.
+// GIF and AVIF pictures are never cut.
+//
+// Messages reach context.messages. A JPEG is always read (the reader's
+// messages; those of the check of a picture that is not cut through
+// finishCheck). A PNG or WebP is read only when it is to be cut; one that
+// cannot be cut gets "<picture> is stored whole, not cut into a mosaic:
+// <reason>". Every picture that is not cut is left for the plain copy. When
+// the tiles cannot all be written, the ones written are removed and the
+// Failure goes on to the lock.
+MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, const std::string& tileKey,
+                             const EngineContext& context, const TileWriter& write = {});
+
+// The same for a request: its format told by its name (a request whose
+// isJpeg is true is a JPEG whatever its name).
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 

@@ -37,7 +37,10 @@ constexpr const char* usageText =
     "  lock DIR NAME...|--all     lock the named pictures (a locked one gets new keys)\n"
     "  unlock DIR NAME...|--all   unlock the named pictures\n"
     "  options [--quality TEXT] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
-    "                             print the options, after changing and saving them if asked\n"
+    "          [--private-metadata keep|remove]\n"
+    "                             print the options, after changing and saving them if asked;\n"
+    "                             remove: pictures stored whole are published without their\n"
+    "                             location, camera serial, comments and other EXIF/XMP/IPTC data\n"
     "\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"
     "executable when it is writable, else the user's data folder (~/.local/share/Tavrel),\n"
@@ -169,7 +172,8 @@ void printOptions(const ProtectionOptions& o)
               << "MosaicEnabled " << o.MosaicEnabled << '\n'
               << "TileWidth " << o.TileWidth << '\n'
               << "TileHeight " << o.TileHeight << '\n'
-              << "KeyLength " << o.KeyLength << '\n';
+              << "KeyLength " << o.KeyLength << '\n'
+              << "PrivateMetadataRemoved " << o.PrivateMetadataRemoved << '\n';
 }
 
 int options(const std::vector<std::string>& args, const fs::path& programFolder)
@@ -211,6 +215,10 @@ int options(const std::vector<std::string>& args, const fs::path& programFolder)
             } else {
                 throw UsageError{"--mosaic takes off, normal or reinforced"};
             }
+        } else if (args[i] == "--private-metadata") {
+            if (value != "keep" && value != "remove")
+                throw UsageError{"--private-metadata takes keep or remove"};
+            choice.privateMetadataRemoved = value == "remove";
         } else {
             throw UsageError{"unknown option " + args[i]};
         }

@@ -225,7 +225,7 @@ MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, cons
         return {};
     const std::string bytes = context.files.readFile(picture);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto size = readPictureSize(format, data, bytes.size());
+    const auto size = shownPictureSize(format, data, bytes.size());
     if (!size) {
         notCut(picture, "it is no " + std::string(formatName(format)) + " picture that can be read", context);
         return {};

@@ -76,6 +76,7 @@ std::variant<MosaicPicture, std::string> decodeForMosaic(PictureFormat format, c
             picture.format = format;
             if (auto error = pngcodec::decode(data, size, picture.pixels))
                 return *error;
+            picture.pixels = orientedRaster(std::move(picture.pixels), pngcodec::orientation(data, size));
             picture.colour = pngcodec::colourChunks(data, size);
             return picture;
         }
@@ -97,6 +98,14 @@ std::variant<MosaicPicture, std::string> decodeForMosaic(PictureFormat format, c
         return std::string("not enough memory to decode it");
     }
     return std::string(formatName(format)) + " pictures are not cut";
+}
+
+std::optional<PictureSize> shownPictureSize(PictureFormat format, const std::uint8_t* data, std::size_t size)
+{
+    auto stored = readPictureSize(format, data, size);
+    if (stored && format == PictureFormat::Png && swapsSides(pngcodec::orientation(data, size)))
+        return PictureSize{stored->height, stored->width};
+    return stored;
 }
 
 std::vector<std::filesystem::path> tileFiles(const MosaicPlan& plan, PictureFormat format,

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -19,7 +20,8 @@ namespace tavrel {
 // A picture decoded for the mosaic, turned as a browser shows it.
 struct MosaicPicture {
     PictureFormat format = PictureFormat::Png;
-    Raster pixels;       // as shown: the EXIF orientation of a JPEG is applied
+    Raster pixels;       // as shown: the EXIF orientation of a JPEG or PNG is applied
+                         // (browsers do not turn a WebP by its EXIF)
     std::string colour;  // what every tile carries: a JPEG's ICC_PROFILE segments,
                          // a PNG's colour chunks, a WebP's ICC profile
 };
@@ -30,6 +32,11 @@ struct MosaicPicture {
 // frame), or what the decoder found wrong. GIF and AVIF are never cut.
 std::variant<MosaicPicture, std::string> decodeForMosaic(PictureFormat format, const std::uint8_t* data,
                                                          std::size_t size);
+
+// The size of the picture as a browser shows it, from its header alone
+// (the stored size, turned by the EXIF orientation of a PNG); nothing when
+// the header cannot be read. JPEG pictures are read by the JPEG bridge.
+std::optional<PictureSize> shownPictureSize(PictureFormat format, const std::uint8_t* data, std::size_t size);
 
 // The file of every tile of plan, in the order cutPicture writes them
 // (bottom band first, left to right): tileFolder/<name><tile extension>.

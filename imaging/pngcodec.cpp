@@ -1,5 +1,7 @@
 #include "imaging/pngcodec.h"
 
+#include "imaging/metadata.h"
+
 #include <spng.h>
 
 #include <cstdlib>
@@ -84,6 +86,16 @@ std::string colourChunks(const std::uint8_t* png, std::size_t size)
             chunks.append(chunk);
     });
     return chunks;
+}
+
+int orientation(const std::uint8_t* png, std::size_t size)
+{
+    int found = 1;
+    forEachChunkBeforeImage(png, size, [&](std::string_view type, std::string_view chunk) {
+        if (type == "eXIf")
+            found = tiffOrientation(reinterpret_cast<const std::uint8_t*>(chunk.data()) + 8, chunk.size() - 12);
+    });
+    return found;
 }
 
 bool isAnimated(const std::uint8_t* png, std::size_t size)

@@ -23,6 +23,10 @@ std::optional<std::string> decode(const std::uint8_t* png, std::size_t size, Ras
 // cHRM, cICP), whole and in file order, ready to go into another PNG.
 std::string colourChunks(const std::uint8_t* png, std::size_t size);
 
+// The EXIF orientation of its eXIf chunk (browsers turn a PNG by it as
+// they turn a JPEG); 1 when it has none.
+int orientation(const std::uint8_t* png, std::size_t size);
+
 // True when the PNG is animated (an acTL chunk before its image data).
 bool isAnimated(const std::uint8_t* png, std::size_t size);
 

@@ -147,6 +147,8 @@ struct PhotoCase {
     std::function<std::string()> bytes;
     std::string profile;  // what every tile must carry, byte for byte
     double leastPsnr;     // of the tiles against the picture as shown; 99: identical
+    // The picture as shown, when Qt does not show it as browsers do.
+    std::function<QImage()> shown = {};
 };
 
 TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
@@ -176,6 +178,16 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
          pngcodec::colourChunks(reinterpret_cast<const std::uint8_t*>(translucentPng.data()), translucentPng.size()),
          99});
     cases.push_back({"PNG without alpha", PictureFormat::Png, [&] { return pngBytes(photo); }, "", 99});
+    // Browsers turn a PNG by its eXIf chunk; Qt does not, but turns a JPEG
+    // (whose colour subsampling costs some dB at the hard edges; a wrong
+    // turn costs far more).
+    cases.push_back(
+        {"PNG with orientation 6", PictureFormat::Png,
+         [&] { return withPngChunk(pngBytes(photo), pngChunk("eXIf", test::exifSegment(6, false).substr(10))); }, "",
+         30,
+         [&] {
+             return test::shownPicture(test::withSegments(test::jpegBytes(photo, 100), test::exifSegment(6, false)));
+         }});
     cases.push_back({"WebP with transparency and a profile", PictureFormat::Webp,
                      [&] {
                          const QImage rgba = translucentPicture(120, 80).convertToFormat(QImage::Format_RGBA8888);
@@ -201,7 +213,7 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
             ADD_FAILURE() << "not cut";
             continue;
         }
-        const QImage shown = test::shownPicture(bytes);
+        const QImage shown = test.shown ? test.shown() : test::shownPicture(bytes);
         const MosaicPlan& plan = currentPlan();
         // Side counts follow the picture as shown: 120 x 80 gives 4 x 2, 80 x 120 gives 2 x 4.
         EXPECT_EQ(outcome.cols, shown.width() > shown.height() ? 4 : 2);

@@ -184,7 +184,7 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
     cases.push_back(
         {"PNG with orientation 6", PictureFormat::Png,
          [&] { return withPngChunk(pngBytes(photo), pngChunk("eXIf", test::exifSegment(6, false).substr(10))); }, "",
-         30,
+         24,
          [&] {
              return test::shownPicture(test::withSegments(test::jpegBytes(photo, 100), test::exifSegment(6, false)));
          }});

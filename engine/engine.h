@@ -6,6 +6,7 @@
 // either the whole picture in the site folder or the whole locked file set.
 
 #include "engine/fileset.h"
+#include "imaging/pictureformat.h"
 #include "options/protectionoptions.h"
 #include "platform/filesystem.h"
 #include "platform/messages.h"
@@ -19,8 +20,12 @@ namespace tavrel {
 struct LockRequest {
     std::string name;     // picture file name without folder, e.g. photo.jpg
     bool locked = false;  // its protected page exists
-    bool isJpeg = false;  // name ends in "jpg", any case; every other picture is a GIF
+    bool isJpeg = false;  // a JPEG picture (.jpg, .jpeg, .jpe, any case); see formatOf
 };
+
+// The format of the request's picture: JPEG when isJpeg, else told by its
+// name's extension; a name of no known format is handled as a GIF.
+PictureFormat formatOf(const LockRequest& request);
 
 // Everything a lock or unlock works with.
 struct EngineContext {

@@ -7,6 +7,7 @@
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
 #include "engine/recovery.h"
+#include "imaging/metadata.h"
 #include "platform/failure.h"
 
 #include <cerrno>
@@ -90,16 +91,29 @@ DrawnKeys drawKeysFor(MosaicCut& cut, const EngineContext& context, const TakenN
 // The tile files a lock with these keys may write: the slicing of the cut
 // and, for a cut picture, the whole key it falls back to when it cannot be
 // decoded after all.
-std::vector<std::string> tilesOfLock(const std::string& tileKey, const MosaicCut& cut, bool isJpeg)
+std::vector<std::string> tilesOfLock(const std::string& tileKey, const MosaicCut& cut)
 {
     std::vector<std::string> names;
+    const std::string extension(tileExtension(cut.format));
     const auto tiles = static_cast<std::size_t>(cut.rows * cut.cols);
     if (tiles > 1) {
         for (const auto& slice : slices(tileKey, tiles))
-            names.push_back(tileFileName(slice, true));
+            names.push_back(slice + extension);
     }
-    names.push_back(tileFileName(tileKey, isJpeg));
+    names.push_back(tileKey + extension);
     return names;
+}
+
+// The mosaic stage's reading of a picture, or a picture left whole.
+MosaicCut prepareCut(const LockRequest& request, const fs::path& source, const EngineContext& context)
+{
+    const PictureFormat format = formatOf(request);
+    if (format == PictureFormat::Jpeg || mosaicCanCut(format))
+        return prepareMosaic(format, source, context);
+    MosaicCut whole;
+    whole.format = format;
+    whole.source = source;
+    return whole;
 }
 
 // Undoes (or, past its commit point, finishes) what a failing transaction
@@ -112,19 +126,22 @@ void settleAfterFailure(const EngineContext& context, const JournalRecord& recor
     }
 }
 
-// Writes the tiles of a picture read from source: the mosaic when it is
-// cut, else a byte copy named by the whole key. Returns the layout.
-MosaicOutcome writeTiles(const LockRequest& request, MosaicCut cut, const fs::path& source, const std::string& tileKey,
-                         const EngineContext& context, const PictureFiles& set)
+// Writes the tiles of a picture: the mosaic when it is cut, else a copy
+// named by the whole key (a byte copy, or without the private metadata when
+// the options say so). Returns the layout.
+MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
+                         const PictureFiles& set)
 {
-    MosaicOutcome mosaic;
-    if (request.isJpeg)
-        mosaic = runMosaicStage(std::move(cut), source, tileKey, context);
+    const fs::path source = cut.source;
+    const std::string extension(tileExtension(cut.format));
+    MosaicOutcome mosaic = runMosaicStage(std::move(cut), tileKey, context);
     if (mosaic.written) {
         for (const auto& tile : mosaic.tiles)
             context.files.flushFile(tile);
+    } else if (context.options.PrivateMetadataRemoved == optionTrue) {
+        context.files.writeFile(set.tile(tileKey + extension), stripPrivateMetadata(context.files.readFile(source)));
     } else {
-        context.files.copyFile(source, set.tile(tileFileName(tileKey, request.isJpeg)));
+        context.files.copyFile(source, set.tile(tileKey + extension));
     }
     context.files.flushFolder(set.tileFolder);
     return mosaic;
@@ -156,22 +173,21 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
 
     checktilefolder(context);
     context.random.seedFromTimeOfDay();
-    MosaicCut cut;
-    if (request.isJpeg)
-        cut = prepareMosaic(set.backup, context);
+    MosaicCut cut = prepareCut(request, set.backup, context);
     const TakenNames taken = TakenNames::of(files, set.tileFolder);
     const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
     entry.newKey2 = keys.scrambledTileKey;
-    entry.newTiles = tilesOfLock(keys.tileKey, cut, request.isJpeg);
+    entry.newTiles = tilesOfLock(keys.tileKey, cut);
 
     JournalRecord record{{}, context.workingfolder, {entry}};
     writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
     MosaicOutcome mosaic;
     try {
-        mosaic = writeTiles(request, std::move(cut), set.backup, keys.tileKey, context, set);
+        const std::string extension(tileExtension(cut.format));
+        mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
         // The commit point: the new script replaces the old one at once.
-        files.writeFile(set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols,
-                                                   request.isJpeg));
+        files.writeFile(set.script,
+                        pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
         for (const auto& tile : entry.oldTiles) {
             if (files.exists(set.tile(tile)))
                 files.removeFile(set.tile(tile));
@@ -188,6 +204,13 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
 }
 
 }  // namespace
+
+PictureFormat formatOf(const LockRequest& request)
+{
+    if (request.isJpeg)
+        return PictureFormat::Jpeg;
+    return pictureFormatOf(request.name).value_or(PictureFormat::Gif);
+}
 
 void checktilefolder(const EngineContext& context)
 {
@@ -222,9 +245,7 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
     ensureFolder(files, backupFolder(context.programFolder));
     ensureFolder(files, set.backup.parent_path());
 
-    MosaicCut cut;
-    if (request.isJpeg)
-        cut = prepareMosaic(set.picture, context);
+    MosaicCut cut = prepareCut(request, set.picture, context);
     const TakenNames taken = TakenNames::of(files, set.tileFolder);
     const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
 
@@ -235,7 +256,7 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
     // was undone (its page is gone), so it may be replaced.
     entry.backupIsNew = !files.exists(set.backup);
     entry.newKey2 = keys.scrambledTileKey;
-    entry.newTiles = tilesOfLock(keys.tileKey, cut, request.isJpeg);
+    entry.newTiles = tilesOfLock(keys.tileKey, cut);
     JournalRecord record{{}, context.workingfolder, {entry}};
     writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
@@ -244,9 +265,10 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
     MosaicOutcome mosaic;
     BackupCopy backupCopy(files, set.picture, set.backup);
     try {
-        mosaic = writeTiles(request, std::move(cut), set.picture, keys.tileKey, context, set);
-        files.writeNewFile(set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols,
-                                                      request.isJpeg));
+        const std::string extension(tileExtension(cut.format));
+        mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
+        files.writeNewFile(
+            set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
         files.flushFolder(context.workingfolder);
         backupCopy.finish();
         files.writeNewFile(set.page, protectedPageText(request.name));

@@ -2,6 +2,10 @@
 
 #include "engine/fileset.h"
 #include "imaging/jpegfile.h"
+#include "imaging/metadata.h"
+#include "imaging/orientation.h"
+#include "imaging/picturecut.h"
+#include "platform/failure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,54 +108,34 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
     return plan;
 }
 
-MosaicCut prepareMosaic(const fs::path& source, const EngineContext& context)
+namespace {
+
+// Whether a picture shown width x height is cut with the options.
+bool toBeCut(const ProtectionOptions& options, std::int32_t width, std::int32_t height)
 {
-    MosaicCut cut;
-    cut.jpeg = LoadJpegFile(source, context.messages);
-    if (!cut.jpeg)
-        return cut;
-    const ProtectionOptions& options = context.options;
-    const std::int32_t width = cut.jpeg->width;
-    const std::int32_t height = cut.jpeg->height;
-    if (options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth)) {
-        cut.cols = fitCount(tilecount(static_cast<double>(width) / options.TileWidth), width);
-        cut.rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
-    }
-    return cut;
+    return options.MosaicEnabled == optionTrue && (height > options.TileHeight || width > options.TileWidth);
 }
 
-MosaicOutcome runMosaicStage(MosaicCut cut, const fs::path& source, const std::string& tileKey,
-                             const EngineContext& context, const TileWriter& write)
+// Plans the mosaic of a width x height picture (as shown) in the cut's rows
+// and cols and records the plan and the files it will write in outcome.
+void planCut(MosaicOutcome& outcome, const MosaicCut& cut, std::int32_t width, std::int32_t height,
+             const std::string& tileKey, const EngineContext& context)
 {
-    MosaicOutcome outcome;
-    surfaceOfLastLock = std::make_shared<cDIBSection>();
-    cDIBSection& surface = *surfaceOfLastLock;
-    if (!cut.jpeg)
-        return outcome;
-    if (cut.rows * cut.cols <= 1) {
-        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), source);
-        return outcome;
-    }
-    const std::int32_t width = cut.jpeg->width;
-    const std::int32_t height = cut.jpeg->height;
-    if (!DecodeJpegData(surface, *cut.jpeg, source, context.messages))
-        return outcome;
-    cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
-
     planOfLastMosaic = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
-    const fs::path tiles = tileFolderOf(context.workingfolder);
-    for (std::int32_t r = 0; r < cut.rows; ++r) {
-        for (std::int32_t c = 0; c < cut.cols; ++c)
-            outcome.tiles.push_back(
-                tiles
-                / tileFileName(planOfLastMosaic.row[static_cast<std::size_t>(r)].name[static_cast<std::size_t>(c)],
-                               true));
-    }
+    outcome.rows = cut.rows;
+    outcome.cols = cut.cols;
+    outcome.tiles = tileFiles(planOfLastMosaic, cut.format, tileFolderOf(context.workingfolder));
+}
+
+// Runs cut; when it fails, removes whatever bears the names of the tiles
+// (they were free when the key was drawn, so this lock wrote it) and
+// passes the failure on.
+template <typename Cut>
+void cutOrCleanUp(MosaicOutcome& outcome, const EngineContext& context, Cut cut)
+{
     try {
-        surface.partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write);
+        cut();
     } catch (const std::exception&) {
-        // The tile names were free when the key was drawn: whatever bears
-        // them now was written by this lock.
         for (const auto& tile : outcome.tiles) {
             try {
                 if (context.files.isRegularFile(tile))
@@ -162,17 +146,139 @@ MosaicOutcome runMosaicStage(MosaicCut cut, const fs::path& source, const std::s
         }
         throw;
     }
-    outcome.rows = cut.rows;
-    outcome.cols = cut.cols;
     outcome.written = true;
+}
+
+void notCut(const fs::path& picture, const std::string& reason, const EngineContext& context)
+{
+    context.messages.warning(displayPath(picture) + " is stored whole, not cut into a mosaic: " + reason);
+}
+
+// A picture that only the general cutter handles: PNG, WebP, CMYK JPEG.
+MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const std::string& tileKey,
+                         const EngineContext& context)
+{
+    MosaicOutcome outcome;
+    auto decoded = decodeForMosaic(cut.format, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (auto* reason = std::get_if<std::string>(&decoded)) {
+        notCut(cut.source, *reason, context);
+        return outcome;
+    }
+    const MosaicPicture& shown = std::get<MosaicPicture>(decoded);
+    planCut(outcome, cut, shown.pixels.width(), shown.pixels.height(), tileKey, context);
+    cutOrCleanUp(outcome, context, [&] {
+        cutPicture(shown, planOfLastMosaic, tileFolderOf(context.workingfolder), context.options.JpegQuality);
+    });
     return outcome;
+}
+
+MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
+                           const TileWriter& write)
+{
+    MosaicOutcome outcome;
+    surfaceOfLastLock = std::make_shared<cDIBSection>();
+    if (!cut.jpeg)
+        return outcome;
+    if (cut.rows * cut.cols <= 1) {
+        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), cut.source);
+        return outcome;
+    }
+    // The picture is cut as a browser shows it: turned by its orientation.
+    const int orientation = cut.jpeg->orientation;
+    const std::int32_t width = swapsSides(orientation) ? cut.jpeg->height : cut.jpeg->width;
+    const std::int32_t height = swapsSides(orientation) ? cut.jpeg->width : cut.jpeg->height;
+    if (cut.jpeg->cmyk) {
+        // Its tiles are CMYK JPEGs too, so that they keep what the colour
+        // profile says of the picture's inks.
+        const std::string bytes(cut.jpeg->bytes.begin(), cut.jpeg->bytes.end());
+        cut.jpeg.reset();
+        return cutGeneral(cut, bytes, tileKey, context);
+    }
+    if (!DecodeJpegData(*surfaceOfLastLock, *cut.jpeg, cut.source, context.messages))
+        return outcome;
+    const std::string profile = std::move(cut.jpeg->iccSegments);
+    cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
+    if (orientation != 1) {
+        auto shown = orientedSurface(*surfaceOfLastLock, orientation);
+        if (!shown) {
+            context.messages.warning("Cannot create DIB");
+            return outcome;
+        }
+        surfaceOfLastLock = std::move(shown);
+    }
+
+    planCut(outcome, cut, width, height, tileKey, context);
+    cutOrCleanUp(outcome, context, [&] {
+        surfaceOfLastLock->partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write,
+                                    profile);
+    });
+    return outcome;
+}
+
+// The cut for a picture shown width x height: 1 x 1 unless it is cut.
+void decideCut(MosaicCut& cut, const ProtectionOptions& options, std::int32_t width, std::int32_t height)
+{
+    if (!toBeCut(options, width, height))
+        return;
+    cut.cols = fitCount(tilecount(static_cast<double>(width) / options.TileWidth), width);
+    cut.rows = fitCount(tilecount(static_cast<double>(height) / options.TileHeight), height);
+}
+
+}  // namespace
+
+MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context)
+{
+    MosaicCut cut;
+    cut.format = format;
+    cut.source = source;
+    if (format == PictureFormat::Jpeg) {
+        cut.jpeg = LoadJpegFile(source, context.messages);
+        if (cut.jpeg) {
+            const bool swapped = swapsSides(cut.jpeg->orientation);
+            decideCut(cut, context.options, swapped ? cut.jpeg->height : cut.jpeg->width,
+                      swapped ? cut.jpeg->width : cut.jpeg->height);
+        }
+        return cut;
+    }
+    if (!mosaicCanCut(format) || context.options.MosaicEnabled != optionTrue)
+        return cut;
+    std::string bytes = context.files.readFile(source);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto size = shownPictureSize(format, data, bytes.size());
+    if (!size) {
+        notCut(source, "it is no " + std::string(formatName(format)) + " picture that can be read", context);
+        return cut;
+    }
+    decideCut(cut, context.options, size->width, size->height);
+    if (cut.rows * cut.cols > 1)
+        cut.bytes = std::move(bytes);
+    return cut;
+}
+
+MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
+                             const TileWriter& write)
+{
+    if (cut.format == PictureFormat::Jpeg)
+        return runJpegStage(std::move(cut), tileKey, context, write);
+    if (cut.rows * cut.cols <= 1 || cut.bytes.empty())
+        return {};
+    const std::string bytes = std::move(cut.bytes);
+    return cutGeneral(cut, bytes, tileKey, context);
+}
+
+MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, const std::string& tileKey,
+                             const EngineContext& context, const TileWriter& write)
+{
+    return runMosaicStage(prepareMosaic(format, context.workingfolder / name, context), tileKey, context, write);
 }
 
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write)
 {
-    const fs::path picture = context.workingfolder / request.name;
-    return runMosaicStage(prepareMosaic(picture, context), picture, tileKey, context, write);
+    const auto format = request.isJpeg ? PictureFormat::Jpeg : pictureFormatOf(request.name);
+    if (!format)
+        return {};
+    return runMosaicStage(*format, request.name, tileKey, context, write);
 }
 
 void finishCheck(MosaicOutcome& outcome, MessageSink& messages)

@@ -7,6 +7,7 @@
 #include "imaging/dibsection.h"
 #include "imaging/jpegfile.h"
 #include "imaging/mosaicplan.h"
+#include "imaging/pictureformat.h"
 
 #include <future>
 #include <memory>
@@ -42,29 +43,44 @@ std::int16_t tilecount(double ratio);
 MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
                       RandomGenerator& random);
 
-// A JPEG picture read into memory with the cut its header calls for: rows
-// and cols of 1, 2 or 4 (both 1 when it is not cut or cannot be read).
+// A picture read for the stage, with the cut its size calls for: rows and
+// cols of 1, 2 or 4 (both 1 when it is not cut).
 struct MosaicCut {
-    std::optional<JpegData> jpeg;  // nothing when the picture cannot be read
+    PictureFormat format = PictureFormat::Jpeg;
+    fs::path source;               // where its bytes are read from
+    std::optional<JpegData> jpeg;  // a JPEG, once read (nothing when it cannot be)
+    std::string bytes;             // a PNG or WebP to be cut
     int rows = 1;
     int cols = 1;
 };
 
-// Reads the JPEG picture file source (after the reader's message when it
-// cannot) and decides the cut from its size and the mosaic options.
-MosaicCut prepareMosaic(const fs::path& source, const EngineContext& context);
+// Reads picture file source in format (a JPEG always, after the reader's
+// message when it cannot; a PNG or WebP when the mosaic is on) and decides
+// the cut from the size at which a browser shows it and the mosaic options.
+// GIF and AVIF pictures are never cut.
+MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context);
 
 // Runs the stage on a prepared picture with the accepted tile key, cutting
 // it into cut.rows x cut.cols tiles (the lock may have made the cut coarser
-// than prepareMosaic chose). The JPEG reader's messages reach
-// context.messages (those of the check of a picture that is not cut through
-// finishCheck); a picture it cannot decode is left for the plain copy. When
-// the tiles cannot all be written, the ones written are removed and the
-// Failure goes on to the lock.
-MosaicOutcome runMosaicStage(MosaicCut cut, const fs::path& source, const std::string& tileKey,
+// than prepareMosaic chose) of its own format (outcome.tiles, with the
+// format's tile extension) that show it as a browser shows the picture: a
+// JPEG turned by its EXIF orientation, every tile with the picture's colour
+// profile, PNG and WebP tiles with their transparency.
+//
+// Messages reach context.messages: those of the check of a JPEG that is not
+// cut through finishCheck; a picture that cannot be cut after all gets
+// "<picture> is stored whole, not cut into a mosaic: <reason>". Every
+// picture that is not cut is left for the plain copy. When the tiles cannot
+// all be written, the ones written are removed and the Failure goes on.
+MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
+                             const TileWriter& write = {});
+
+// Both steps for picture name of the site folder.
+MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, const std::string& tileKey,
                              const EngineContext& context, const TileWriter& write = {});
 
-// Both steps for the picture of request in the site folder.
+// The same for a request: its format told by its name (a request whose
+// isJpeg is true is a JPEG whatever its name).
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 

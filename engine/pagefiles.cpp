@@ -40,6 +40,12 @@ bool isUnreserved(unsigned char ch)
 std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
                            bool isJpeg)
 {
+    return pageScriptText(scrambleKey, scrambledTileKey, rows, cols, std::string_view(isJpeg ? ".jpg" : ".gif"));
+}
+
+std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
+                           std::string_view tileExtension)
+{
     std::string text;
     text.reserve(scrambleKey.size() + 1700);
     text += scriptFunctions;
@@ -60,7 +66,7 @@ std::string pageScriptText(std::string_view scrambleKey, std::string_view scramb
     text += "for (KEY7=1;KEY7<=KEY5;KEY7++){";
     text += "document.write('<td><img src=\"";
     text += tileSlice;
-    text += isJpeg ? ".jpg" : ".gif";
+    text += tileExtension;
     text += "\"');";
     text += blockedMouseEvents;
     text += "document.write('></td>');}";

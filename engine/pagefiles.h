@@ -16,6 +16,10 @@ namespace tavrel {
 std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
                            bool isJpeg);
 
+// The same for tiles with any extension (".png", ".webp", ...).
+std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
+                           std::string_view tileExtension);
+
 // The protected page of the picture file pictureName. The script reference
 // percent-encodes every byte outside letters, digits and "-._~", so any
 // file name loads; a name made of those only is written as it stands.

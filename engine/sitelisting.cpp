@@ -1,5 +1,7 @@
 #include "engine/sitelisting.h"
 
+#include "imaging/pictureformat.h"
+
 #include <algorithm>
 
 namespace tavrel {
@@ -24,12 +26,13 @@ bool endsWith(const std::string& text, std::string_view end)
 
 bool matchesPicturePattern(const std::string& name)
 {
-    const std::string lower = lowerAscii(name);
-    for (std::string_view extension : {".gif", ".gif.htm", ".jpg", ".jpg.htm"}) {
-        if (lower.size() > extension.size() && endsWith(lower, extension))
-            return true;
-    }
-    return false;
+    std::string picture = name;
+    if (endsWith(lowerAscii(name), ".htm"))
+        picture.resize(name.size() - 4);
+    const auto dot = picture.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;  // a picture has a name before its extension
+    return pictureFormatOf(picture).has_value();
 }
 
 std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files)
@@ -67,7 +70,7 @@ std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files)
 
 LockRequest requestFor(const NavigatorNode& node)
 {
-    const bool jpeg = node.text.size() >= 3 && lowerAscii(node.text.substr(node.text.size() - 3)) == "jpg";
+    const bool jpeg = pictureFormatOf(node.text) == PictureFormat::Jpeg;
     return LockRequest{node.text, node.locked, jpeg};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The navigator's view of a site folder: one node per picture (name.gif,
-// name.jpg) and per protected page (name.gif.htm, name.jpg.htm), matched
-// without regard to case and sorted by name without regard to case.
+// name.jpg, and name.jpeg, .jpe, .png, .webp, .avif) and per protected page
+// (name.gif.htm, name.jpg.htm, ...), matched without regard to case and
+// sorted by name without regard to case.
 
 #include "engine/engine.h"
 
@@ -16,7 +17,8 @@ struct NavigatorNode {
     bool locked = false;  // key ends in ".htm", any case
 };
 
-// True when name matches "*.gif;*.gif.htm;*.jpg;*.jpg.htm", any case.
+// True when name is a picture of a known format, or its protected page, in
+// any case ("*.gif;*.gif.htm;*.jpg;*.jpg.htm" and the newer formats).
 bool matchesPicturePattern(const std::string& name);
 
 // The matching files of folder, in the navigator's order. Throws Failure

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tavrel {
@@ -86,9 +87,11 @@ public:
     // when given, is called for each tile instead, one after another. Errors
     // end the cutting at that tile and reach the caller; the tiles before it
     // stay on disk. A plan that does not fit the picture is a Failure before
-    // anything is written.
+    // anything is written. segments (whole JPEG marker segments, such as
+    // the picture's colour profile) go into every tile encoded here, right
+    // after its SOI and JFIF markers; a given write gets the pixels only.
     void partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
-                  const TileWriter& write = {}) const;
+                  const TileWriter& write = {}, std::string_view segments = {}) const;
 
     // The pixels, bounds-checked; an empty view when the surface is empty.
     PixelView pixels() const;

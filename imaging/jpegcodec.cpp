@@ -34,6 +34,13 @@ tjhandle encoder()
     return handle.get();
 }
 
+// Pixels that are not the surface's are encoded on a handle of their own.
+tjhandle pixelEncoder()
+{
+    thread_local Handle handle(tjInitCompress());
+    return handle.get();
+}
+
 // Warnings after which the picture has still been decoded whole.
 bool harmless(const char* warning)
 {
@@ -66,7 +73,7 @@ std::optional<Header> readHeader(const std::uint8_t* data, std::size_t size)
                != 0
         || width <= 0 || height <= 0)
         return std::nullopt;
-    return Header{width, height};
+    return Header{width, height, colorspace == TJCS_CMYK || colorspace == TJCS_YCCK};
 }
 
 Header scaledSize(Header full, int denominator)
@@ -75,19 +82,56 @@ Header scaledSize(Header full, int denominator)
     return Header{TJSCALED(full.width, factor), TJSCALED(full.height, factor)};
 }
 
-std::optional<std::string> decode(const std::uint8_t* data, std::size_t size, PixelView target)
+namespace {
+
+std::optional<std::string> decodeInto(const std::uint8_t* data, std::size_t size, std::uint8_t* target,
+                                      std::int32_t width, std::int32_t height, std::size_t stride, int pixelFormat,
+                                      int flags)
 {
     tjhandle handle = decoder();
     if (!handle)
         return std::string("the JPEG codec could not be started");
-    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), target.data(), target.width(),
-                      static_cast<int>(target.stride()), target.height(), TJPF_BGR, TJFLAG_BOTTOMUP)
+    if (tjDecompress2(handle, data, static_cast<unsigned long>(size), target, width, static_cast<int>(stride), height,
+                      pixelFormat, flags)
         == 0)
         return std::nullopt;
     const char* message = tjGetErrorStr2(handle);
     if (tjGetErrorCode(handle) == TJERR_WARNING && harmless(message))
         return std::nullopt;
     return std::string(message);
+}
+
+}  // namespace
+
+std::optional<std::string> decode(const std::uint8_t* data, std::size_t size, PixelView target, bool cmyk)
+{
+    if (!cmyk)
+        return decodeInto(data, size, target.data(), target.width(), target.height(), target.stride(), TJPF_BGR,
+                          TJFLAG_BOTTOMUP);
+    // The codec turns YCCK into CMYK but neither into RGB: decode CMYK, then
+    // turn it into blue-green-red here.
+    const std::size_t rowBytes = static_cast<std::size_t>(target.width()) * 4;
+    std::vector<std::uint8_t> cmykPixels(rowBytes * static_cast<std::size_t>(target.height()));
+    if (auto error = decodeInto(data, size, cmykPixels.data(), target.width(), target.height(), rowBytes, TJPF_CMYK,
+                                TJFLAG_BOTTOMUP))
+        return error;
+    for (std::int32_t m = 0; m < target.height(); ++m) {
+        const std::uint8_t* from = cmykPixels.data() + static_cast<std::size_t>(m) * rowBytes;
+        std::uint8_t* to = target.row(m);
+        for (std::int32_t x = 0; x < target.width(); ++x, from += 4, to += 3) {
+            const unsigned black = from[3];
+            to[0] = static_cast<std::uint8_t>(from[2] * black / 255);
+            to[1] = static_cast<std::uint8_t>(from[1] * black / 255);
+            to[2] = static_cast<std::uint8_t>(from[0] * black / 255);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> decodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* target,
+                                        std::int32_t width, std::int32_t height, std::size_t stride, bool cmyk)
+{
+    return decodeInto(data, size, target, width, height, stride, cmyk ? TJPF_CMYK : TJPF_RGB, 0);
 }
 
 int codecQuality(int quality)
@@ -131,6 +175,29 @@ Encoded encode(ConstPixelView view, int quality)
     }
     result.data = out;
     result.size = size;
+    return result;
+}
+
+EncodedBytes encodePixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::size_t stride,
+                          bool cmyk, int quality)
+{
+    EncodedBytes result;
+    tjhandle handle = pixelEncoder();
+    if (!handle) {
+        result.error = "the JPEG codec could not be started";
+        return result;
+    }
+    // Let the codec size its buffer: its worst-case estimate does not count
+    // the fourth channel.
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(handle, pixels, width, static_cast<int>(stride), height, cmyk ? TJPF_CMYK : TJPF_RGB,
+                                   &out, &size, TJSAMP_420, codecQuality(quality), 0);
+    const std::unique_ptr<unsigned char, BufferFree> owned(out);
+    if (failed != 0)
+        result.error = tjGetErrorStr2(handle);
+    else
+        result.bytes.assign(out, out + size);
     return result;
 }
 

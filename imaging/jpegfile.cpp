@@ -1,6 +1,7 @@
 #include "imaging/jpegfile.h"
 
 #include "imaging/jpegcodec.h"
+#include "imaging/metadata.h"
 #include "platform/filesystem.h"
 #include "platform/programfolder.h"
 
@@ -53,9 +54,12 @@ void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& 
     std::filesystem::permissions(file, kept.permissions, ignored);
 }
 
-[[noreturn]] void failWrite(const std::filesystem::path& file, int code, const std::string& cause)
+[[noreturn]] void failWrite(const std::filesystem::path& file, int code, const std::string& cause,
+                            std::string_view kind)
 {
-    throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause);
+    if (kind == "JPG")
+        throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause);
+    throw Failure("Failed to save to " + std::string(kind) + " " + displayPath(file) + " (" + cause + ")");
 }
 
 }  // namespace
@@ -88,6 +92,10 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
     }
     jpeg.width = header->width;
     jpeg.height = header->height;
+    jpeg.cmyk = header->cmyk;
+    auto metadata = readJpegMetadata(jpeg.bytes.data(), jpeg.bytes.size());
+    jpeg.orientation = metadata.orientation;
+    jpeg.iccSegments = std::move(metadata.iccSegments);
     return jpeg;
 }
 
@@ -103,7 +111,7 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
         messages.warning("Cannot create DIB");
         return false;
     }
-    if (jpegcodec::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels())) {
+    if (jpegcodec::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels(), jpeg.cmyk)) {
         messages.warning("Cannot read Image Data from file.");
         return false;
     }
@@ -127,7 +135,7 @@ void checkCodec()
 
 // Writes bytes to file; a file it replaces keeps its attributes.
 void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& codecError,
-                const std::filesystem::path& file)
+                const std::filesystem::path& file, std::string_view kind = "JPG")
 {
     const auto kept = attributesOf(file);
     if (kept) {
@@ -139,29 +147,37 @@ void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& c
             throw fileFailure("delete", file, error.value());
     }
     if (!codecError.empty())
-        failWrite(file, -1, codecError);
+        failWrite(file, -1, codecError, kind);
     if (const int error = writeFileUnflushed(file, data, size))
-        failWrite(file, error, std::strerror(error));
+        failWrite(file, error, std::strerror(error), kind);
     if (kept)
         restoreAttributes(file, *kept);
 }
 
 }  // namespace
 
-void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality)
+void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality, std::string_view segments)
 {
     checkCodec();
+    if (!segments.empty()) {
+        StoreJpeg(EncodeJpegPixels(view, quality, segments), file);
+        return;
+    }
     const auto encoded = jpegcodec::encode(view, quality);
     storeBytes(encoded.data, encoded.size, encoded.error, file);
 }
 
-EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality)
+EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality, std::string_view segments)
 {
     const auto encoded = jpegcodec::encode(view, quality);
     EncodedJpeg jpeg;
     jpeg.error = encoded.error;
-    if (encoded.error.empty())
+    if (!encoded.error.empty())
+        return jpeg;
+    if (segments.empty())
         jpeg.bytes.assign(encoded.data, encoded.data + encoded.size);
+    else
+        jpeg.bytes = withJpegSegments(encoded.data, encoded.size, segments);
     return jpeg;
 }
 
@@ -169,6 +185,13 @@ void StoreJpeg(const EncodedJpeg& jpeg, const std::filesystem::path& file)
 {
     checkCodec();
     storeBytes(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.error, file);
+}
+
+void StoreTileBytes(const EncodedJpeg& tile, const std::filesystem::path& file, std::string_view kind)
+{
+    if (kind == "JPG")
+        checkCodec();
+    storeBytes(tile.bytes.data(), tile.bytes.size(), tile.error, file, kind);
 }
 
 bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file, int quality)

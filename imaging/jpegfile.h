@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrel {
@@ -38,11 +39,15 @@ private:
     std::string source_;
 };
 
-// A JPEG file read into memory, with its picture size.
+// A JPEG file read into memory, with its stored picture size and what its
+// markers say about showing it.
 struct JpegData {
     std::vector<std::uint8_t> bytes;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    bool cmyk = false;        // CMYK or YCCK colours
+    int orientation = 1;      // EXIF orientation, 1 to 8
+    std::string iccSegments;  // its ICC_PROFILE segments, whole and in order
 };
 
 // Reads file and its header; nothing (after "Failed to read JPG <file>")
@@ -50,7 +55,9 @@ struct JpegData {
 std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages);
 
 // Decodes jpeg into surface, which it creates, at 1/denominator of its size
-// (1, 2, 4 or 8); false after a message.
+// (1, 2, 4 or 8), as stored (the orientation is not applied); false after a
+// message. A CMYK picture is read in the colours a browser shows for it
+// without a colour profile.
 bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path& file,
                     MessageSink& messages, int denominator = 1);
 
@@ -65,7 +72,10 @@ bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, Messa
 bool WriteJpegFile(const cDIBSection& surface, const std::filesystem::path& file, int quality);
 
 // The same for any rectangle of pixels: what the tile cutter writes.
-void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality);
+// segments (whole marker segments, such as a colour profile's) are put into
+// the file right after its SOI and JFIF markers.
+void WriteJpegPixels(ConstPixelView view, const std::filesystem::path& file, int quality,
+                     std::string_view segments = {});
 
 // WriteJpegPixels in two halves, so that tiles can be encoded on several
 // threads and still be written one after another: EncodeJpegPixels may run
@@ -75,7 +85,12 @@ struct EncodedJpeg {
     std::vector<std::uint8_t> bytes;
     std::string error;  // the codec's complaint; empty when encoded
 };
-EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality);
+EncodedJpeg EncodeJpegPixels(ConstPixelView view, int quality, std::string_view segments = {});
 void StoreJpeg(const EncodedJpeg& jpeg, const std::filesystem::path& file);
+
+// Writes the bytes of an encoded tile of any format to file as StoreJpeg
+// does; its failures are Failures "Failed to save to <kind> <file>", kind
+// being "JPG" (then a JpegWriteError), "PNG" or "WebP".
+void StoreTileBytes(const EncodedJpeg& tile, const std::filesystem::path& file, std::string_view kind);
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "imaging/dibsection.h"
 #include "imaging/jpegfile.h"
+#include "imaging/tileorder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,28 +14,27 @@ namespace tavrel {
 
 namespace {
 
-struct TileJob {
-    ConstPixelView view;
-    std::filesystem::path file;
-};
-
-EncodedJpeg encodeTile(const TileJob& job, int quality)
+EncodedJpeg encodeCatchingMemory(const std::function<EncodedJpeg(std::size_t)>& encode, std::size_t k)
 {
     try {
-        return EncodeJpegPixels(job.view, quality);
+        return encode(k);
     } catch (const std::bad_alloc&) {
         return EncodedJpeg{{}, "not enough memory to encode"};
     }
 }
 
-// Encodes the tiles on this thread and, where there is a second core, on a
-// helper thread (every other tile), and writes them on this thread in plan
-// order. A failure stops the writing at that tile: the tiles before it are
-// on disk, none after it.
-void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
+struct TileJob {
+    ConstPixelView view;
+    std::filesystem::path file;
+};
+
+}  // namespace
+
+void encodeAndStoreInOrder(std::size_t count, const std::function<EncodedJpeg(std::size_t)>& encode,
+                           const std::function<void(std::size_t, const EncodedJpeg&)>& store)
 {
-    bool helped = jobs.size() > 1 && std::thread::hardware_concurrency() > 1;
-    std::vector<std::optional<EncodedJpeg>> encodedByHelper(jobs.size());
+    bool helped = count > 1 && std::thread::hardware_concurrency() > 1;
+    std::vector<std::optional<EncodedJpeg>> encodedByHelper(count);
     std::mutex mutex;
     std::condition_variable encoded;
     std::atomic<bool> stop{false};
@@ -42,8 +42,8 @@ void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
     if (helped) {
         try {
             helper = std::thread([&] {
-                for (std::size_t k = 1; k < jobs.size() && !stop; k += 2) {
-                    EncodedJpeg tile = encodeTile(jobs[k], quality);
+                for (std::size_t k = 1; k < count && !stop; k += 2) {
+                    EncodedJpeg tile = encodeCatchingMemory(encode, k);
                     {
                         const std::lock_guard<std::mutex> lock(mutex);
                         encodedByHelper[k] = std::move(tile);
@@ -66,7 +66,7 @@ void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
         }
     } joinHelper{helper, stop};
 
-    for (std::size_t k = 0; k < jobs.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         EncodedJpeg tile;
         if (helped && k % 2 == 1) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -74,16 +74,14 @@ void encodeAndWriteInOrder(const std::vector<TileJob>& jobs, int quality)
             tile = std::move(*encodedByHelper[k]);
             encodedByHelper[k].reset();
         } else {
-            tile = encodeTile(jobs[k], quality);
+            tile = encodeCatchingMemory(encode, k);
         }
-        StoreJpeg(tile, jobs[k].file);
+        store(k, tile);
     }
 }
 
-}  // namespace
-
 void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
-                           const TileWriter& write) const
+                           const TileWriter& write, std::string_view segments) const
 {
     const ConstPixelView picture = pixels();
     const std::filesystem::path tileFolder = workingfolder / "Tavrelfiles";
@@ -108,7 +106,9 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
         y += row.height;
     }
     if (!write) {
-        encodeAndWriteInOrder(jobs, quality);
+        encodeAndStoreInOrder(
+            jobs.size(), [&](std::size_t k) { return EncodeJpegPixels(jobs[k].view, quality, segments); },
+            [&](std::size_t k, const EncodedJpeg& tile) { StoreJpeg(tile, jobs[k].file); });
         return;
     }
     for (const auto& job : jobs)

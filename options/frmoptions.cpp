@@ -64,6 +64,12 @@ frmOptions::frmOptions(ProtectionOptions& options, std::filesystem::path options
     Option1[1] = new QRadioButton("Reinforced (disadvised)", Frame1);
     Option1[1]->setGeometry(twips(1320, 720, 2295, 375));
 
+    // Below the mosaic: what a picture stored whole takes with it.
+    Check3 = new QCheckBox("Remove private metadata", this);
+    Check3->setGeometry(twips(4440, 1920, 3615, 375));
+    Check3->setToolTip("Pictures stored whole are published without their location, camera serial number, "
+                       "comments and other EXIF, XMP and IPTC data; orientation and colour profile stay.");
+
     Form_Load();
     connect(Check2, &QCheckBox::toggled, this, &frmOptions::Check2_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
@@ -86,6 +92,7 @@ void frmOptions::Form_Load()
     Check2->setChecked(choice.mosaicActivated);
     Option1[choice.reinforced ? 1 : 0]->setChecked(true);
     Check2_Click();
+    Check3->setChecked(choice.privateMetadataRemoved);
 }
 
 void frmOptions::Check2_Click()
@@ -106,6 +113,7 @@ void frmOptions::cmdOK_Click()
     }
     choice.mosaicActivated = Check2->isChecked();
     choice.reinforced = Option1[1]->isChecked();
+    choice.privateMetadataRemoved = Check3->isChecked();
     applyOptionsChoice(options_, choice);
     try {
         saveOptions(options_, optionsFile_);

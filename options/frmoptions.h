@@ -34,6 +34,7 @@ public:
     std::array<QRadioButton*, 4> Option3{};  // key lengths 10, 50, 100, 1000
     QCheckBox* Check2 = nullptr;             // "Activate."
     std::array<QRadioButton*, 2> Option1{};  // "Normal", "Reinforced (disadvised)"
+    QCheckBox* Check3 = nullptr;             // "Remove private metadata"
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

@@ -14,6 +14,7 @@ OptionsChoice choiceFromOptions(const ProtectionOptions& options)
     }
     choice.mosaicActivated = options.MosaicEnabled == optionTrue;
     choice.reinforced = options.MosaicReinforced == optionTrue;
+    choice.privateMetadataRemoved = options.PrivateMetadataRemoved == optionTrue;
     return choice;
 }
 
@@ -43,6 +44,10 @@ void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
         options.KeyLength = keyLengthChoices[static_cast<std::size_t>(*choice.keyLengthButton)];
     options.MosaicEnabled = choice.mosaicActivated ? optionTrue : 0;
     options.MosaicReinforced = choice.reinforced ? optionTrue : 0;
+    if (choice.privateMetadataRemoved)
+        options.PrivateMetadataRemoved = optionTrue;
+    else if (options.PrivateMetadataRemoved == optionTrue)
+        options.PrivateMetadataRemoved = 0;
     if (options.MosaicEnabled == optionTrue) {
         const auto size = choice.reinforced ? reinforcedTileSize : normalTileSize;
         options.TileWidth = size;

@@ -16,10 +16,11 @@ inline constexpr std::int16_t normalTileSize = 199;
 inline constexpr std::int16_t reinforcedTileSize = 100;
 
 struct OptionsChoice {
-    std::string qualityText;             // the quality box's text
-    std::optional<int> keyLengthButton;  // 0-3, or none selected
-    bool mosaicActivated = false;        // "Activate."
-    bool reinforced = false;             // "Reinforced (disadvised)" rather than "Normal"
+    std::string qualityText;              // the quality box's text
+    std::optional<int> keyLengthButton;   // 0-3, or none selected
+    bool mosaicActivated = false;         // "Activate."
+    bool reinforced = false;              // "Reinforced (disadvised)" rather than "Normal"
+    bool privateMetadataRemoved = false;  // "Remove private metadata"
 };
 
 // The controls as the window fills them from a record.
@@ -27,7 +28,9 @@ OptionsChoice choiceFromOptions(const ProtectionOptions& options);
 
 // OK: quality from the text's leading number when above 10 and at most 100
 // (rounded, halves to even), key length from the selected button, mosaic
-// flags, and the tile size only while the mosaic is activated.
+// flags, and the tile size only while the mosaic is activated. The private
+// metadata field becomes -1 when ticked; unticked, a -1 becomes 0 and any
+// other value (which reads as off) is left as the file had it.
 void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice);
 
 // The leading number of a text: blanks skipped, digits with an optional "."

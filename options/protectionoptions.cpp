@@ -9,8 +9,9 @@ namespace {
 
 std::array<std::int16_t, 12> fieldsOf(const ProtectionOptions& o)
 {
-    return {o.JpegQuality,  o.reserved1,    o.MosaicReinforced, o.MosaicEnabled, o.TileWidth,    o.TileHeight,
-            o.reserved2[0], o.reserved2[1], o.reserved2[2],     o.reserved2[3],  o.reserved2[4], o.KeyLength};
+    return {o.JpegQuality,  o.reserved1,    o.MosaicReinforced,       o.MosaicEnabled,
+            o.TileWidth,    o.TileHeight,   o.PrivateMetadataRemoved, o.reserved2[0],
+            o.reserved2[1], o.reserved2[2], o.reserved2[3],           o.KeyLength};
 }
 
 }  // namespace
@@ -42,8 +43,9 @@ ProtectionOptions decodeOptions(std::string_view bytes)
     o.MosaicEnabled = field(3);
     o.TileWidth = field(4);
     o.TileHeight = field(5);
+    o.PrivateMetadataRemoved = field(6);
     for (std::size_t i = 0; i < o.reserved2.size(); ++i)
-        o.reserved2[i] = field(6 + i);
+        o.reserved2[i] = field(7 + i);
     o.KeyLength = field(11);
     return o;
 }

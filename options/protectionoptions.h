@@ -2,6 +2,11 @@
 // The options record and its file options.dat: twelve 16-bit signed fields,
 // 24 bytes, little-endian, no header. Booleans are -1 (true) and 0 (false)
 // and are tested against -1.
+//
+// PrivateMetadataRemoved (bytes 12-13) was the first of five reserved
+// fields: readers that know it only as reserved ignore it, and a file that
+// holds anything but -1 there (0 in every file written before) keeps
+// pictures stored whole as byte copies, as before.
 
 #include "platform/filesystem.h"
 
@@ -21,7 +26,10 @@ struct ProtectionOptions {
     std::int16_t MosaicEnabled = 0;
     std::int16_t TileWidth = 0;
     std::int16_t TileHeight = 0;
-    std::array<std::int16_t, 5> reserved2{};
+    // -1: a picture stored whole is published without its private metadata
+    // (imaging/metadata.h, stripPrivateMetadata).
+    std::int16_t PrivateMetadataRemoved = 0;
+    std::array<std::int16_t, 4> reserved2{};
     std::int16_t KeyLength = 0;
 
     bool operator==(const ProtectionOptions&) const = default;

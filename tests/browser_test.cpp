@@ -3,6 +3,7 @@
 
 #include "support/browser.h"
 #include "support/engineharness.h"
+#include "support/photos.h"
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,40 @@ TEST(Browser, MosaicIsRebuiltWithoutGapOrShift)
         EXPECT_LE(test::worstLineDifference(shot, expected), 12.0);
         EXPECT_EQ(shot.pixel(test.width + 20, 10), qRgb(255, 255, 255));
         EXPECT_EQ(shot.pixel(10, test.height + 20), qRgb(255, 255, 255));
+    }
+}
+
+TEST(Browser, PhonePhotosAndWideGamutPhotosLookAsOnAPlainPage)
+{
+    struct Case {
+        const char* what;
+        int storedWidth, storedHeight;
+        std::string segments;  // put into the JPEG after its JFIF marker
+    };
+    const Case cases[] = {
+        {"orientation 6", 300, 420, test::exifSegment(6, true)},
+        {"Display P3 profile", 420, 300, test::iccSegments(test::displayP3Profile(), 1)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        test::EngineHarness h;
+        h.useMosaic(100, 95);
+        const std::string photo = test::withSegments(
+            test::jpegBytes(test::testPicture(test.storedWidth, test.storedHeight), 95), test.segments);
+        test::writeBytes(h.site / "photo.jpg", photo);
+        // The same picture on a plain page, as a browser shows it.
+        test::ScratchFolder plain;
+        test::writeBytes(plain / "photo.jpg", photo);
+        test::writeBytes(plain / "page.htm",
+                         "<!DOCTYPE html><html><body style=\"margin:0\"><img src=\"photo.jpg\"></body></html>");
+        ASSERT_TRUE(h.lock("photo.jpg"));
+        EXPECT_NE(test::readBytes(h.site / "photo.jpg.JS").find("KEY4=4;KEY5=4;"), std::string::npos);
+
+        const QImage expected = test::browserScreenshot(plain / "page.htm", 520, 400).copy(0, 0, 420, 300);
+        const QImage shot = test::browserScreenshot(h.site / "photo.jpg.htm", 520, 400);
+        EXPECT_GE(test::psnr(expected, shot), 32.0);
+        EXPECT_EQ(shot.pixel(440, 10), qRgb(255, 255, 255)) << "the picture is 420 pixels wide, as shown";
+        EXPECT_EQ(shot.pixel(10, 320), qRgb(255, 255, 255)) << "and 300 high";
     }
 }
 

@@ -10,8 +10,8 @@ namespace {
 TEST(SiteListing, NodesOfAFolderWithMixedCases)
 {
     test::ScratchFolder site;
-    for (const char* name :
-         {"b.GIF", "A.jpg", "a.jpg.htm", "C.JPG.HTM", "d.png", "e.jpg.htm.bak", "photo.gif.Htm", ".gif", "Zeta.Jpg"})
+    for (const char* name : {"b.GIF", "A.jpg", "a.jpg.htm", "C.JPG.HTM", "d.png", "e.jpg.htm.bak", "photo.gif.Htm",
+                             ".gif", "Zeta.Jpg", "notes.txt", "f.jpeg", "g.webp.htm", "h.avif", ".png.htm"})
         test::writeBytes(site / name, "x");
     fs::create_directories(site / "folder.jpg");
     fs::create_directories(site / "Tavrelfiles");
@@ -27,6 +27,10 @@ TEST(SiteListing, NodesOfAFolderWithMixedCases)
         {"a.jpg.htm", "a.jpg", true, true},
         {"b.GIF", "b.GIF", false, false},
         {"C.JPG.HTM", "C.JPG", true, true},  // a page in any case is a page, never a picture
+        {"d.png", "d.png", false, false},
+        {"f.jpeg", "f.jpeg", false, true},
+        {"g.webp.htm", "g.webp", true, false},
+        {"h.avif", "h.avif", false, false},
         {"photo.gif.Htm", "photo.gif", true, false},
         {"Zeta.Jpg", "Zeta.Jpg", false, true},
     };

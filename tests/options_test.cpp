@@ -59,7 +59,7 @@ TEST(OptionsFile, TailAndReservedFieldsSurviveSaves)
     const auto file = optionsFilePath(folder.path());
     std::string content(24, '\0');
     content[2] = 7;                    // reserved field 1
-    content[12] = 9, content[21] = 1;  // reserved fields 7 and 11
+    content[14] = 9, content[21] = 1;  // reserved fields 8 and 11
     content += "tail bytes";
     writeBytes(file, content);
 
@@ -73,7 +73,7 @@ TEST(OptionsFile, TailAndReservedFieldsSurviveSaves)
     EXPECT_EQ(saved.size(), content.size());
     EXPECT_EQ(saved.substr(24), "tail bytes");
     EXPECT_EQ(saved[2], 7);
-    EXPECT_EQ(saved[12], 9);
+    EXPECT_EQ(saved[14], 9);
     EXPECT_EQ(saved[21], 1);
     EXPECT_EQ(loadOptions(file).KeyLength, 50);
     EXPECT_EQ(loadOptions(file).JpegQuality, 60);

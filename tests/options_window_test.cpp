@@ -151,6 +151,38 @@ private slots:
         again->close();
     }
 
+    void privateMetadataBoxSitsBelowTheMosaicAndIsStoredInByte12()
+    {
+        ProtectionOptions options;
+        QPointer<frmOptions> window = open(options);
+        QVERIFY(!window->Check3->isChecked());  // off by default: a byte copy stays a byte copy
+        QVERIFY(window->Check3->isVisible());
+        const QRect box = window->Check3->geometry();
+        QVERIFY(window->rect().contains(box));
+        QVERIFY(box.bottom() < window->cmdOK->geometry().top());
+        QTest::mouseClick(window->Check3, Qt::LeftButton, {}, QPoint(5, window->Check3->height() / 2));
+        QVERIFY(window->Check3->isChecked());
+        window->cmdOK->click();
+        QCOMPARE(options.PrivateMetadataRemoved, std::int16_t(-1));
+        const std::string saved = test::readBytes(file_);
+        QCOMPARE(saved.size(), std::size_t{24});
+        QCOMPARE(static_cast<unsigned char>(saved[12]), static_cast<unsigned char>(0xFF));
+        QCOMPARE(static_cast<unsigned char>(saved[13]), static_cast<unsigned char>(0xFF));
+
+        window = open(options);
+        QVERIFY(window->Check3->isChecked());
+        window->Check3->setChecked(false);
+        window->cmdOK->click();
+        QCOMPARE(options.PrivateMetadataRemoved, std::int16_t(0));
+
+        // A value an older file left there reads as off and stays unless ticked.
+        options.PrivateMetadataRemoved = 9;
+        window = open(options);
+        QVERIFY(!window->Check3->isChecked());
+        window->cmdOK->click();
+        QCOMPARE(options.PrivateMetadataRemoved, std::int16_t(9));
+    }
+
     void aKeyLengthNoButtonOffersIsKept()
     {
         ProtectionOptions options;

@@ -38,7 +38,10 @@ constexpr const char* usageText =
     "  audit DIR                      list the links of the site's pages, style sheets and scripts\n"
     "                                 that name a locked picture or reach into Tavrelfiles\n"
     "  options [--quality TEXT] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
-    "                                 print the options, after changing and saving them if asked\n"
+    "          [--private-metadata keep|remove]\n"
+    "                                 print the options, after changing and saving them if asked;\n"
+    "                                 remove: pictures stored whole are published without their\n"
+    "                                 location, camera serial, comments and other EXIF/XMP/IPTC data\n"
     "\n"
     "  -r, --recursive   work on DIR and every folder below it (never Tavrelfiles, hidden\n"
     "                    folders or links to folders); pictures are named by their path\n"
@@ -74,6 +77,7 @@ struct Request {
     std::optional<std::string> quality;
     std::optional<std::string> keyLength;
     std::optional<std::string> mosaic;
+    std::optional<std::string> privateMetadata;
 };
 
 // One folder of the site a verb works on: its path, and its path relative
@@ -336,14 +340,15 @@ void printOptions(const ProtectionOptions& o)
               << "MosaicEnabled " << o.MosaicEnabled << '\n'
               << "TileWidth " << o.TileWidth << '\n'
               << "TileHeight " << o.TileHeight << '\n'
-              << "KeyLength " << o.KeyLength << '\n';
+              << "KeyLength " << o.KeyLength << '\n'
+              << "PrivateMetadataRemoved " << o.PrivateMetadataRemoved << '\n';
 }
 
 int options(const Request& request, const fs::path& programFolder)
 {
     Terminal terminal(request.quiet);
     const fs::path file = optionsFilePath(programFolder);
-    const bool change = request.quality || request.keyLength || request.mosaic;
+    const bool change = request.quality || request.keyLength || request.mosaic || request.privateMetadata;
     ProtectionOptions record;
     try {
         record = loadOptions(file);
@@ -375,6 +380,11 @@ int options(const Request& request, const fs::path& programFolder)
         } else {
             throw UsageError{"--mosaic takes off, normal or reinforced"};
         }
+    }
+    if (request.privateMetadata) {
+        if (*request.privateMetadata != "keep" && *request.privateMetadata != "remove")
+            throw UsageError{"--private-metadata takes keep or remove"};
+        choice.privateMetadataRemoved = *request.privateMetadata == "remove";
     }
     if (change) {
         applyOptionsChoice(record, choice);
@@ -420,6 +430,7 @@ CLI::App& describeCommandLine(CLI::App& app, Request& request)
     options->add_option("--quality", request.quality);
     options->add_option("--key-length", request.keyLength);
     options->add_option("--mosaic", request.mosaic);
+    options->add_option("--private-metadata", request.privateMetadata);
     return app;
 }
 

@@ -5,7 +5,8 @@
 namespace tavrel {
 
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
-                                    const EngineContext& context, const CommandProgress& progress)
+                                    const EngineContext& context, const CommandProgress& progress,
+                                    const std::function<bool()>& stopRequested)
 {
     const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::string> notDone;
@@ -30,6 +31,8 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         const LockRequest request = requestFor(*work[i]);
         if (progress)
             progress(i, work.size(), request.name);
+        if (stopRequested && stopRequested())
+            return notDone;
         bool done = false;
         try {
             done = command == Command::Lock ? lockpicture(request, context) : unlockpicture(request, context);

@@ -21,7 +21,13 @@ using CommandProgress = std::function<void(std::size_t done, std::size_t total, 
 // Creates the backup folder when missing, then locks every ticked node (a
 // locked one is relocked) or unlocks every ticked locked node (unlocked ones
 // are passed over). Returns the names of the pictures that were not done.
+//
+// stopRequested is asked before each picture, after its progress report;
+// when it answers true the command stops there. That picture and the ones
+// after it are not started: they are neither done nor in the returned list,
+// and no closing report (done == total) is made.
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
-                                    const EngineContext& context, const CommandProgress& progress = {});
+                                    const EngineContext& context, const CommandProgress& progress = {},
+                                    const std::function<bool()>& stopRequested = {});
 
 }  // namespace tavrel

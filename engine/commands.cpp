@@ -1,5 +1,6 @@
 #include "engine/commands.h"
 
+#include "engine/journal.h"
 #include "engine/recovery.h"
 #include "platform/failure.h"
 
@@ -14,6 +15,11 @@ SiteLock openSite(const EngineContext& context, std::chrono::milliseconds patien
 
 void recoverIfIdle(const EngineContext& context)
 {
+    // A folder Tavrel never wrote to has nothing to repair: no lock file is
+    // made for every folder the navigator passes through.
+    const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
+    if (!context.files.isDirectory(tileFolderOf(context.workingfolder)) && recordFiles(context.files, journal).empty())
+        return;
     try {
         if (const auto lock = SiteLock::tryTake(siteLockFile(context.workingfolder, context.programFolder)))
             recoverSite(context);
@@ -38,7 +44,8 @@ bool alreadyDone(Command command, const LockRequest& request, const EngineContex
 }  // namespace
 
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
-                                    const EngineContext& context, const CommandProgress& progress)
+                                    const EngineContext& context, const CommandProgress& progress,
+                                    const std::function<bool()>& stopRequested)
 {
     const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::string> notDone;
@@ -65,6 +72,8 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         const LockRequest request = requestFor(*work[i]);
         if (progress)
             progress(i, work.size(), request.name);
+        if (stopRequested && stopRequested())
+            return notDone;
         bool done = false;
         try {
             // The nodes were listed before the site was ours: another command

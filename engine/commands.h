@@ -27,6 +27,7 @@ SiteLock openSite(const EngineContext& context, std::chrono::milliseconds patien
 
 // For a look at a site folder (status, the navigator): recovers it when no
 // other command is at work on it, and otherwise leaves it to that command.
+// A folder without a tile folder or open records is left alone.
 void recoverIfIdle(const EngineContext& context);
 
 // Opens the site, creates the backup folder when missing, then locks every
@@ -34,7 +35,13 @@ void recoverIfIdle(const EngineContext& context);
 // (unlocked ones are passed over). Returns the names of the pictures that
 // were not done. No exception leaves it: every failure is told through
 // context.messages.
+//
+// stopRequested is asked before each picture, after its progress report;
+// when it answers true the command stops there. That picture and the ones
+// after it are not started: they are neither done nor in the returned list,
+// and no closing report (done == total) is made.
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
-                                    const EngineContext& context, const CommandProgress& progress = {});
+                                    const EngineContext& context, const CommandProgress& progress = {},
+                                    const std::function<bool()>& stopRequested = {});
 
 }  // namespace tavrel

@@ -45,11 +45,16 @@ public slots:
 
 private:
     void Form_Load();
+    // Widens what a longer caption needs: the left column's groups (and what
+    // lies to their right), the right column's groups, and the window.
+    void fitCaptions(const QList<QGroupBox*>& leftColumn, const QList<QGroupBox*>& rightColumn,
+                     const QList<QWidget*>& rightOfLeftColumn);
     QRect twips(double left, double top, double width, double height) const;
 
     ProtectionOptions& options_;
     std::filesystem::path optionsFile_;
     MessageSink& messages_;
+    QString shownQuality_;  // the quality text as the window showed it
 };
 
 }  // namespace tavrel

@@ -34,11 +34,18 @@ double leadingNumber(std::string_view text)
     return value;
 }
 
+std::optional<std::int16_t> acceptedQuality(std::string_view text)
+{
+    const double quality = leadingNumber(text);
+    if (quality > 10 && quality <= 100)
+        return static_cast<std::int16_t>(std::nearbyint(quality));  // halves to even
+    return std::nullopt;
+}
+
 void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
 {
-    const double quality = leadingNumber(choice.qualityText);
-    if (quality > 10 && quality <= 100)
-        options.JpegQuality = static_cast<std::int16_t>(std::nearbyint(quality));  // halves to even
+    if (const auto quality = acceptedQuality(choice.qualityText))
+        options.JpegQuality = *quality;
     if (choice.keyLengthButton && *choice.keyLengthButton >= 0
         && *choice.keyLengthButton < static_cast<int>(keyLengthChoices.size()))
         options.KeyLength = keyLengthChoices[static_cast<std::size_t>(*choice.keyLengthButton)];

@@ -33,6 +33,11 @@ OptionsChoice choiceFromOptions(const ProtectionOptions& options);
 // other value (which reads as off) is left as the file had it.
 void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice);
 
+// The quality a text gives: its leading number rounded (halves to even) when
+// that number is above 10 and at most 100; nothing otherwise, and the
+// quality then keeps its value.
+std::optional<std::int16_t> acceptedQuality(std::string_view text);
+
 // The leading number of a text: blanks skipped, digits with an optional "."
 // decimal part; 0 when the text does not start with a number.
 double leadingNumber(std::string_view text);

@@ -2,27 +2,43 @@
 // the navigator, the commands, and a lock seen in the viewer.
 
 #include "engine/engine.h"
+#include "support/captions.h"
 #include "support/engineharness.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
+#include "support/sitestate.h"
+#include "ui/common/elidedlabel.h"
+#include "ui/common/translations.h"
+#include "ui/main/folderfilter.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/splitterhandle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace tavrel;
@@ -69,6 +85,40 @@ QAction* toolbarButton(frmMain& window, const QString& key)
             return action;
     }
     return nullptr;
+}
+
+// The folder list's model and the path of one of its rows.
+QFileSystemModel* foldersOf(const frmMain& window)
+{
+    return qobject_cast<QFileSystemModel*>(qobject_cast<QSortFilterProxyModel*>(window.Dir1->model())->sourceModel());
+}
+
+QString folderAt(const frmMain& window, const QModelIndex& index)
+{
+    const auto* filter = qobject_cast<QSortFilterProxyModel*>(window.Dir1->model());
+    return QDir::cleanPath(foldersOf(window)->filePath(filter->mapToSource(index)));
+}
+
+QString clean(const fs::path& path)
+{
+    return QDir::cleanPath(native(path));
+}
+
+// What the viewer was last asked to show.
+QUrl viewerTarget(const frmMain& window)
+{
+    return window.WebBrowser1->page()->requestedUrl();
+}
+
+QUrl fileUrl(const fs::path& path)
+{
+    return QUrl::fromLocalFile(native(path));
+}
+
+QTreeWidgetItem* node(frmMain& window, const QString& text)
+{
+    const auto found = window.TreeView1->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 std::unique_ptr<QSettings> placement()
@@ -258,6 +308,31 @@ private slots:
         QCOMPARE(window->TreeView1->topLevelItemCount(), 3);
     }
 
+    void showingAFolderRepairsWhatAnInterruptedUnlockLeft()
+    {
+        // An unlock that stopped after removing the page: the picture is
+        // back, its script and tiles are still there.
+        test::writeGif(test::testPicture(30, 20), site_ / "a.gif");
+        const std::string a = test::readBytes(site_ / "a.gif");
+        {
+            auto window = openWindow();
+            window->setDir1Path(native(site_));
+            tick(*window, "a.gif");
+            window->mnuToolsproteger->trigger();
+        }
+        fs::copy_file(test::backupFileOf(site_, program_, "a.gif"), site_ / "a.gif");
+        fs::remove(site_ / "a.gif.htm");
+        QCOMPARE(test::filesBelow(site_ / "Tavrelfiles").size(), std::size_t{2});
+
+        auto window = openWindow();
+        window->setDir1Path(native(site_));
+        QCOMPARE(nodesOf(*window), (QList<Node>{{"a.gif", "a.gif", 1}}));
+        QCOMPARE(test::filesBelow(site_), (std::vector<std::string>{"Tavrelfiles/index.htm", "a.gif"}));
+        QCOMPARE(test::readBytes(site_ / "a.gif"), a);
+        QCOMPARE(messages_.texts.size(), std::size_t{1});
+        QVERIFY(messages_.texts[0].find("a.gif was undone") != std::string::npos);
+    }
+
     void progressShowsThePicturesDoneThenRests()
     {
         for (const char* name : {"a.gif", "b.gif", "c.gif"})
@@ -320,11 +395,15 @@ private slots:
         QCOMPARE(frmMain::aboutText(), QString("Tavrelguard. Version 1.0.0"));
 
         QString shown, caption;
+        Qt::WindowFlags flags;
+        QList<QAbstractButton*> buttons;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown = box->text();
                 caption = box->windowTitle();
+                flags = box->windowFlags();
+                buttons = box->buttons();
                 box->accept();
             }
         });
@@ -332,6 +411,10 @@ private slots:
         window->mnuHelpAbout->trigger();
         QCOMPARE(shown, QString("Tavrelguard. Version 1.0.0"));
         QCOMPARE(caption, QString("Tavrel"));
+        QCOMPARE(buttons.size(), 1);
+        // A title bar with the close box alone.
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     }
 
     void aLockedPictureShowsInTheViewerAndComesBack()
@@ -367,6 +450,367 @@ private slots:
         window->lunlock();
         QCOMPARE(test::readBytes(site_ / "photo.jpg"), bytes);
         QCOMPARE(nodesOf(*window), (QList<Node>{{"photo.jpg", "photo.jpg", 1}}));
+    }
+
+    void theKeyboardChoosesTheFolderWhosePicturesAreListed()
+    {
+        // site/a, site/b, site/c; the list shows site, then the user moves.
+        for (const char* folder : {"a", "b", "c"})
+            fs::create_directories(site_ / folder);
+        test::writeBytes(site_ / "a" / "one.gif", "x");
+        test::writeBytes(site_ / "b" / "two.jpg", "x");
+        test::writeBytes(site_ / "b" / "three.gif", "x");
+        auto window = openWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->setDir1Path(native(site_));
+        QCOMPARE(folderAt(*window, window->Dir1->currentIndex()), clean(site_));
+        window->Dir1->setFocus();
+        QTest::keyClick(window->Dir1, Qt::Key_Right);  // opens site
+        const QPersistentModelIndex listed = window->Dir1->currentIndex();
+        // The folders arrive in the background, then in order.
+        QTRY_VERIFY(window->Dir1->model()->rowCount(listed) == 3
+                    && folderAt(*window, window->Dir1->model()->index(0, 0, listed)) == clean(site_ / "a")
+                    && folderAt(*window, window->Dir1->model()->index(2, 0, listed)) == clean(site_ / "c"));
+
+        const auto shows = [&](const fs::path& folder, const QStringList& pictures) {
+            QStringList texts;
+            for (const Node& shown : nodesOf(*window))
+                texts.append(shown.text);
+            return folderAt(*window, window->Dir1->currentIndex()) == clean(folder)
+                   && QDir::cleanPath(window->dir1Path()) == clean(folder)
+                   && QDir::cleanPath(QString::fromStdString(window->workingfolder().string())) == clean(folder)
+                   && texts == pictures;
+        };
+        QTest::keyClick(window->Dir1, Qt::Key_Down);
+        QVERIFY(shows(site_ / "a", {"one.gif"}));
+        QTest::keyClick(window->Dir1, Qt::Key_Down);
+        QVERIFY(shows(site_ / "b", {"three.gif", "two.jpg"}));
+        QTest::keyClick(window->Dir1, Qt::Key_C);  // typing a name
+        QVERIFY(shows(site_ / "c", {}));
+        QTest::keyClick(window->Dir1, Qt::Key_Up);
+        QVERIFY(shows(site_ / "b", {"three.gif", "two.jpg"}));
+
+        // Enter reads the folder again; the counts follow.
+        test::writeBytes(site_ / "b" / "four.gif", "x");
+        QTest::keyClick(window->Dir1, Qt::Key_Return);
+        QVERIFY(shows(site_ / "b", {"four.gif", "three.gif", "two.jpg"}));
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 0 locked"));
+
+        // Tab goes on to the pictures, then to the viewer.
+        QTest::keyClick(window->Dir1, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->TreeView1));
+        QTest::keyClick(window->TreeView1, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() == window->WebBrowser1
+                    || window->WebBrowser1->isAncestorOf(QApplication::focusWidget()));
+        window->Drive1->setFocus();
+        QTest::keyClick(window->Drive1, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->Dir1));
+    }
+
+    void theLoadingOfOtherFoldersLeavesTheCurrentOneAlone()
+    {
+        for (const char* folder : {"a", "b", "other/deeper", "other/more"})
+            fs::create_directories(site_ / folder);
+        test::writeBytes(site_ / "b" / "two.gif", "x");
+        auto window = openWindow();
+        window->show();
+        window->setDir1Path(native(site_ / "a"));
+        const QPersistentModelIndex listed = window->Dir1->currentIndex().parent();
+        QTRY_VERIFY(window->Dir1->model()->rowCount(listed) == 3
+                    && folderAt(*window, window->Dir1->model()->index(0, 0, listed)) == clean(site_ / "a")
+                    && folderAt(*window, window->Dir1->model()->index(1, 0, listed)) == clean(site_ / "b"));
+        QCOMPARE(folderAt(*window, window->Dir1->currentIndex()), clean(site_ / "a"));
+        window->Dir1->setFocus();
+        QTest::keyClick(window->Dir1, Qt::Key_Down);  // the user moves to b
+        QCOMPARE(QDir::cleanPath(window->dir1Path()), clean(site_ / "b"));
+
+        // Another folder, and then the current folder's own parents, load.
+        QFileSystemModel* folders = foldersOf(*window);
+        QSignalSpy loaded(folders, &QFileSystemModel::directoryLoaded);
+        const auto* filter = qobject_cast<QSortFilterProxyModel*>(window->Dir1->model());
+        window->Dir1->expand(filter->mapFromSource(folders->index(native(site_ / "other"))));
+        QTRY_VERIFY(std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& call) {
+            return QDir::cleanPath(call[0].toString()) == clean(site_ / "other");
+        }));
+        emit folders->directoryLoaded(native(site_));
+        emit folders->directoryLoaded(native(scratch_.path()));
+
+        QCOMPARE(folderAt(*window, window->Dir1->currentIndex()), clean(site_ / "b"));
+        QCOMPARE(QDir::cleanPath(window->dir1Path()), clean(site_ / "b"));
+        QCOMPARE(nodesOf(*window), (QList<Node>{{"two.gif", "two.gif", 1}}));
+    }
+
+    void theFolderListHidesSystemAndTileFolders_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("/proc") << "/proc" << true;
+        QTest::newRow("below /proc") << "/proc/1/task" << true;
+        QTest::newRow("/sys") << "/sys" << true;
+        QTest::newRow("/dev") << "/dev/" << true;
+        QTest::newRow("below /run") << "/run/user/1000" << true;
+        QTest::newRow("a tile folder") << "/home/me/site/Tavrelfiles" << true;
+        QTest::newRow("the root") << "/" << false;
+        QTest::newRow("/runner") << "/runner" << false;
+        QTest::newRow("/home") << "/home/me/site" << false;
+        QTest::newRow("oldTavrelfiles") << "/home/me/oldTavrelfiles" << false;
+        QTest::newRow("other case") << "/home/me/tavrelfiles" << false;
+    }
+    void theFolderListHidesSystemAndTileFolders()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hidden);
+        QCOMPARE(ui::FolderFilter::isHidden(path), hidden);
+    }
+
+    void aTickDoesNotNavigateAndAChoiceDoes()
+    {
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            test::writeGif(test::testPicture(10, 10), site_ / name);
+        auto window = openWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->setDir1Path(native(site_));
+        const QUrl help = fileUrl(installFolder / "main.htm");
+        QCOMPARE(viewerTarget(*window), help);
+
+        // A click on b's tick box ticks b, and nothing else.
+        QTreeWidgetItem* b = node(*window, "b.gif");
+        const QRect box = window->TreeView1->tickBoxRect(b);
+        QVERIFY(box.isValid());
+        QTest::mouseClick(window->TreeView1->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(b->checkState(0), Qt::Checked);
+        QCOMPARE(window->TreeView1->currentItem(), nullptr);
+        QCOMPARE(viewerTarget(*window), help);
+        QTest::mouseDClick(window->TreeView1->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(b->checkState(0), Qt::Checked);  // untick, tick
+        QCOMPARE(viewerTarget(*window), help);
+
+        // A click on the name chooses the node and shows it.
+        QTreeWidgetItem* c = node(*window, "c.gif");
+        QTest::mouseClick(window->TreeView1->viewport(), Qt::LeftButton, {},
+                          window->TreeView1->visualItemRect(c).center());
+        QCOMPARE(window->TreeView1->currentItem(), c);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "c.gif"));
+        QCOMPARE(c->checkState(0), Qt::Unchecked);
+
+        // The arrows choose and show; Space ticks the node in hand; Enter
+        // shows it again after Help.
+        QTest::keyClick(window->TreeView1, Qt::Key_Up);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "b.gif"));
+        QTest::keyClick(window->TreeView1, Qt::Key_Up);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
+        QTest::keyClick(window->TreeView1, Qt::Key_Space);
+        QCOMPARE(node(*window, "a.gif")->checkState(0), Qt::Checked);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
+        window->mnuHelpContents->trigger();
+        QCOMPARE(viewerTarget(*window), help);
+        QTest::keyClick(window->TreeView1, Qt::Key_Return);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
+
+        // Lock keeps the node in hand and the viewer where it is.
+        window->llock();
+        QCOMPARE(window->TreeView1->currentItem(), node(*window, "a.gif"));
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
+        QTest::keyClick(window->TreeView1, Qt::Key_Return);
+        QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif.htm"));
+    }
+
+    void theStatusBarShowsTheFolderAndItsCounts()
+    {
+        const fs::path deep = site_ / std::string(60, 'd') / std::string(60, 'e') / "my-site";
+        fs::create_directories(deep);
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            test::writeGif(test::testPicture(10, 10), deep / name);
+        auto window = openWindow();
+        window->show();
+        window->setDir1Path(native(deep));
+        QCOMPARE(window->folderPanel->fullText(), native(deep));
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 0 locked"));
+        // A long path loses its middle, keeping where it starts and ends.
+        window->folderPanel->resize(200, window->folderPanel->height());
+        const QString shown = window->folderPanel->text();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith("my-site") && shown.startsWith(native(site_).left(4)),
+                 qPrintable(shown));
+
+        tick(*window, "a.gif");
+        tick(*window, "c.gif");
+        window->llock();
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 2 locked"));
+        tick(*window, "c.gif");
+        window->lunlock();
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 1 locked"));
+
+        // Select all and none, by menu and by Ctrl+A.
+        window->mnuToolsSelectAll->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(window->TreeView1->topLevelItem(i)->checkState(0), Qt::Checked);
+        window->mnuToolsSelectNone->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(window->TreeView1->topLevelItem(i)->checkState(0), Qt::Unchecked);
+        QCOMPARE(window->mnuToolsSelectAll->shortcut(), QKeySequence(QKeySequence::SelectAll));
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->TreeView1->setFocus();
+        QTest::keyClick(window->TreeView1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(window->TreeView1->topLevelItem(1)->checkState(0), Qt::Checked);
+
+        // Refresh (F5) reads the folder again.
+        fs::remove(deep / "b.gif");
+        QTest::keyClick(window->TreeView1, Qt::Key_F5);
+        QCOMPARE(window->countsPanel->text(), QString("2 pictures, 1 locked"));
+        fs::remove(deep / "c.gif");
+        window->mnuToolsRefresh->trigger();
+        QCOMPARE(window->countsPanel->text(), QString("1 picture, 1 locked"));
+    }
+
+    void aFolderDroppedOnTheWindowOpensIt()
+    {
+        fs::create_directories(site_ / "dropped");
+        test::writeBytes(site_ / "dropped" / "a.gif", "x");
+        test::writeBytes(site_ / "b.gif", "x");
+        auto window = openWindow();
+        window->show();
+        window->setDir1Path(native(site_));
+
+        const auto drop = [&](QWidget* target, const fs::path& dropped) {
+            QMimeData data;
+            data.setUrls({fileUrl(dropped)});
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            const bool accepted = enter.isAccepted();
+            QDropEvent dropped_(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            if (accepted)
+                QApplication::sendEvent(target, &dropped_);
+            return accepted;
+        };
+        // Onto the viewer, which would otherwise show the folder's listing.
+        QVERIFY(drop(window->WebBrowser1, site_ / "dropped"));
+        QCOMPARE(QDir::cleanPath(window->dir1Path()), clean(site_ / "dropped"));
+        QCOMPARE(nodesOf(*window), (QList<Node>{{"a.gif", "a.gif", 1}}));
+        // A file is no folder: the window leaves it to whoever is under the pointer.
+        drop(window->TreeView1, site_ / "b.gif");
+        QCOMPARE(QDir::cleanPath(window->dir1Path()), clean(site_ / "dropped"));
+    }
+
+    void cancelAfterTheFirstOfThreeStopsThere()
+    {
+        std::map<std::string, std::string> bytes;
+        for (const char* name : {"a.gif", "b.gif", "c.gif"}) {
+            test::writeGif(test::testPicture(10, 10), site_ / name);
+            bytes[name] = test::readBytes(site_ / name);
+        }
+        auto window = openWindow();
+        window->show();
+        window->setDir1Path(native(site_));
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            tick(*window, name);
+
+        // The user presses Cancel while the first picture is being locked:
+        // the press reaches the window once that picture is done.
+        bool pressed = false, busyWhenPressed = false, lockWasOff = false;
+        connect(window->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value != 1 || pressed)
+                return;
+            pressed = true;
+            QTimer::singleShot(0, this, [&] {
+                busyWhenPressed = window->busy();
+                lockWasOff = !window->mnuToolsproteger->isEnabled() && !window->Picture1->isEnabled();
+                QTest::mouseClick(window->cmdStop, Qt::LeftButton);
+            });
+        });
+        window->llock();
+
+        QVERIFY(busyWhenPressed);
+        QVERIFY(lockWasOff);
+        QVERIFY(fs::exists(site_ / "a.gif.htm"));
+        for (const char* name : {"b.gif", "c.gif"}) {
+            QCOMPARE(test::readBytes(site_ / name), bytes[name]);
+            QVERIFY(!fs::exists(site_ / (std::string(name) + ".htm")));
+        }
+        QCOMPARE(window->statusText->text(), QString("Stopped: 1 of 3 pictures locked"));
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 1 locked"));
+        QVERIFY(!window->cmdStop->isVisible());
+        QVERIFY(window->Picture1->isEnabled());
+        QVERIFY(window->mnuToolsproteger->isEnabled());
+        QVERIFY(messages_.texts.empty());
+
+        // The next command runs to its end.
+        for (const char* name : {"b.gif", "c.gif"})
+            tick(*window, name);
+        window->llock();
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 3 locked"));
+        QCOMPARE(window->statusText->text(), QString::fromUtf8("État"));
+    }
+
+    void theLastFolderAndTheSplitterComeBack()
+    {
+        test::writeBytes(site_ / "a.gif", "x");
+        placement()->setValue("MainWidth", "15000");
+        {
+            auto window = openWindow();
+            window->show();
+            QTRY_VERIFY(window->isMaximized());
+            window->setDir1Path(native(site_));
+            window->imgSplitter_MouseDown();
+            window->imgSplitter_MouseMove(1000);
+            window->imgSplitter_MouseUp();
+            QCOMPARE(window->splitterLeft(), 5320.0);
+            window->close();
+        }
+        {
+            auto window = openWindow();
+            QCOMPARE(QDir::cleanPath(window->dir1Path()), clean(site_));
+            QCOMPARE(nodesOf(*window), (QList<Node>{{"a.gif", "a.gif", 1}}));
+            QCOMPARE(window->countsPanel->text(), QString("1 picture, 0 locked"));
+            QCOMPARE(window->splitterLeft(), 5320.0);
+            window->show();
+            QTRY_VERIFY(window->isMaximized());
+            QCOMPARE(window->Picture1->width(), 355);
+            window->close();
+        }
+        // A remembered folder that is gone: the current folder instead.
+        fs::remove_all(site_);
+        auto window = openWindow();
+        QCOMPARE(QDir::cleanPath(window->dir1Path()), QDir::cleanPath(QDir::currentPath()));
+        QVERIFY(messages_.texts.empty());
+    }
+
+    void theFrenchTranslationLoads()
+    {
+        QVERIFY(ui::installTranslations(QLocale(QLocale::French, QLocale::France)));
+        test::writeGif(test::testPicture(10, 10), site_ / "a.gif");
+        test::writeGif(test::testPicture(10, 10), site_ / "b.gif");
+        {
+            auto window = openWindow();
+            window->setDir1Path(native(site_));
+            QStringList menus;
+            for (QAction* menu : window->menuBar()->actions())
+                menus.append(menu->text());
+            QCOMPARE(menus, (QStringList{"&Fichier", "&Outils", "&?"}));
+            QCOMPARE(window->mnuToolsproteger->text(), QString("Verrouiller"));
+            QCOMPARE(window->mnuHelpContents->text(), QString("Aide"));
+            QCOMPARE(toolbarButton(*window, QString::fromUtf8("Propriétés"))->toolTip(),
+                     QString::fromUtf8("Propriétés"));
+            QCOMPARE(toolbarButton(*window, "Aide")->toolTip(), QString("Aide"));
+            QCOMPARE(window->Label1->text(), QString("Navigateur"));
+            QCOMPARE(window->statusText->text(), QString::fromUtf8("État"));
+            tick(*window, "a.gif");
+            window->llock();
+            QCOMPARE(window->countsPanel->text(), QString::fromUtf8("2 images, 1 verrouillée"));
+
+            // The options window in French: every caption whole.
+            window->afficheroptions();
+            QCOMPARE(window->optionsWindow->windowTitle(), QString("Options de Tavrel"));
+            QCOMPARE(window->optionsWindow->Option1[1]->text(), QString::fromUtf8("Renforcée (déconseillé)"));
+            QCOMPARE(test::cutCaption(*window->optionsWindow), QString());
+            window->close();
+        }
+        QVERIFY(!ui::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+        auto window = openWindow();
+        QCOMPARE(window->menuBar()->actions().first()->text(), QString("File"));
+        QCOMPARE(window->Label1->text(), QString("Navigator"));
     }
 };
 

@@ -2,10 +2,12 @@
 
 #include "options/frmoptions.h"
 #include "options/protectionoptions.h"
+#include "support/captions.h"
 #include "support/engineharness.h"
 #include "support/scratch.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +33,7 @@ class OptionsWindowTest : public QObject {
 private slots:
     void init()
     {
+        messages_.texts.clear();
         fs::remove(file_);
         test::writeBytes(file_, "");
     }
@@ -64,22 +67,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("stored");
-        QTest::newRow("100") << "100" << 100;
-        QTest::newRow("101") << "101" << 50;
-        QTest::newRow("10") << "10" << 50;
-        QTest::newRow("0") << "0" << 50;
-        QTest::newRow("letters") << "high" << 50;
-        QTest::newRow("empty") << "" << 50;
-        QTest::newRow("11") << "11" << 11;
-        QTest::newRow("85 and a word") << "85 good" << 85;
-        QTest::newRow("10.4") << "10.4" << 10;
-        QTest::newRow("50.5") << "50.5" << 50;
-        QTest::newRow("99.5") << "99.5" << 100;
+        QTest::addColumn<bool>("refused");  // the user is told
+        QTest::newRow("100") << "100" << 100 << false;
+        QTest::newRow("101") << "101" << 50 << true;
+        QTest::newRow("10") << "10" << 50 << true;
+        QTest::newRow("0") << "0" << 50 << true;
+        QTest::newRow("letters") << "high" << 50 << true;
+        QTest::newRow("empty") << "" << 50 << true;
+        QTest::newRow("11") << "11" << 11 << false;
+        QTest::newRow("85 and a word") << "85 good" << 85 << false;
+        QTest::newRow("10.4") << "10.4" << 10 << false;
+        QTest::newRow("50.5") << "50.5" << 50 << false;
+        QTest::newRow("99.5") << "99.5" << 100 << false;
+        QTest::newRow("untouched") << "50" << 50 << false;
     }
     void qualityTexts()
     {
         QFETCH(QString, text);
         QFETCH(int, stored);
+        QFETCH(bool, refused);
+        messages_.texts.clear();
         ProtectionOptions options;
         options.JpegQuality = 50;
         frmOptions* window = open(options);
@@ -87,6 +94,38 @@ private slots:
         window->cmdOK->click();
         QCOMPARE(options.JpegQuality, stored);
         QCOMPARE(loadOptions(file_).JpegQuality, stored);
+        if (refused) {
+            QCOMPARE(messages_.texts.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(messages_.texts[0]),
+                     QString("The JPEG quality \"%1\" was not accepted: give a number above 10 and at most 100. "
+                             "The quality stays 50.")
+                         .arg(text));
+        } else {
+            QVERIFY(messages_.texts.empty());
+        }
+    }
+
+    void aQualityTheUserDidNotTouchIsNotReported()
+    {
+        ProtectionOptions options;  // shows 0, which OK would refuse
+        frmOptions* window = open(options);
+        window->Option3[0]->setChecked(true);
+        window->cmdOK->click();
+        QCOMPARE(options.KeyLength, std::int16_t(10));
+        QVERIFY(messages_.texts.empty());
+    }
+
+    void everyCaptionIsWholeAndTheTitleBarHasOnlyItsCloseBox()
+    {
+        ProtectionOptions options;
+        QPointer<frmOptions> window = open(options);
+        QCOMPARE(window->Option1[1]->text(), QString("Reinforced (disadvised)"));
+        QCOMPARE(test::cutCaption(*window), QString());
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        window->close();
     }
 
     void mosaicAndTileSize()

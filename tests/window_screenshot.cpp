@@ -1,5 +1,6 @@
 // Makes the README's screenshot: the window with a locked picture in the
-// viewer, on an example site of its own.
+// viewer, on an example site in a home folder of its own, so that no folder
+// of the machine that makes it shows: the folder list starts at that home.
 //   window_screenshot OUTPUT.png
 
 #include "support/pictures.h"
@@ -9,7 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -29,29 +33,37 @@ int main(int argc, char** argv)
     test::ScratchFolder scratch;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((scratch / "settings").string()));
-    const fs::path site = scratch / "my-site";
-    fs::create_directories(site);
+    const fs::path home = scratch / "home";
+    const fs::path sites = home / "author" / "Sites";
+    const fs::path site = sites / "my-site";
+    for (const char* folder : {"my-site/images", "blog"})
+        fs::create_directories(sites / folder);
+    fs::create_directories(home / "author" / "Documents");
     fs::create_directories(scratch / "program");
     test::writeJpeg(test::testPicture(420, 300), site / "photo.jpg", 92);
     test::writeJpeg(test::testPicture(300, 200), site / "holiday.jpg", 92);
     test::writeGif(test::testPicture(120, 80), site / "logo.gif");
+    test::writeGif(test::testPicture(60, 40), site / "new.gif");
 
-    ui::frmMain window(TAVREL_BUILD_DIR, scratch / "program");
+    ui::frmMain window(TAVREL_BUILD_DIR, scratch / "program", QString::fromStdString(site.string()));
     window.options().MosaicEnabled = -1;
     window.options().TileWidth = window.options().TileHeight = 199;
     window.options().JpegQuality = 90;
     window.options().KeyLength = 10;
-    window.resize(1000, 620);
+    const auto* filter = qobject_cast<QSortFilterProxyModel*>(window.Dir1->model());
+    const auto* folders = qobject_cast<QFileSystemModel*>(filter->sourceModel());
+    window.Dir1->setRootIndex(filter->mapFromSource(folders->index(QString::fromStdString(home.string()))));
     window.show();
-    window.setDir1Path(QString::fromStdString(site.string()));
     for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i) {
-        if (window.TreeView1->topLevelItem(i)->text(0) != "holiday.jpg")
+        const QString name = window.TreeView1->topLevelItem(i)->text(0);
+        if (name == "photo.jpg" || name == "logo.gif")
             window.TreeView1->topLevelItem(i)->setCheckState(0, Qt::Checked);
     }
     window.llock();
+    window.TreeView1->topLevelItem(1)->setCheckState(0, Qt::Checked);  // ticked for the next command
     for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i) {
         if (window.TreeView1->topLevelItem(i)->text(0) == "photo.jpg")
-            window.TreeView1_NodeClick(window.TreeView1->topLevelItem(i));
+            window.TreeView1->setCurrentItem(window.TreeView1->topLevelItem(i));
     }
     bool loaded = false;
     QObject::connect(window.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
@@ -59,6 +71,8 @@ int main(int argc, char** argv)
     clock.start();
     while ((!loaded || clock.elapsed() < 1500) && clock.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.Dir1->scrollToTop();
+    QApplication::processEvents();
     if (!loaded || !window.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "window_screenshot: no screenshot\n");
         return 1;

@@ -1,16 +1,45 @@
 // tavrel: the window.
+//   tavrel [--verbose] [FOLDER]
+// opens the window on FOLDER, or on the folder it showed last.
 
 #include "platform/gdi.h"
 #include "platform/programfolder.h"
+#include "ui/common/translations.h"
 #include "ui/main/frmmain.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCommandLineParser>
 #include <QImage>
+#include <QLocale>
+#include <QLoggingCategory>
+
+#include <cstring>
 
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+
+namespace {
+
+// The embedded browser reports its start-up (parameters, graphics, sandbox)
+// on standard error. Those reports are for whoever asks: --verbose, or
+// QT_LOGGING_RULES, which Qt reads after these rules and so overrides them.
+void quietBrowser(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            return;
+    }
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false\n"
+                                     "default.info=false");
+    // The browser engine's own log: fatal errors only.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--log-level=3");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,11 +50,21 @@ int main(int argc, char** argv)
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+    quietBrowser(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tavrel");
     QApplication::setApplicationVersion(
         QString("%1.%2.%3").arg(TAVREL_VERSION_MAJOR).arg(TAVREL_VERSION_MINOR).arg(TAVREL_VERSION_PATCH));
+    tavrel::ui::installTranslations(QLocale::system());
+
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription("Protects the pictures of a web site.");
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addOption({"verbose", "Show the embedded browser's start-up reports."});
+    arguments.addPositionalArgument("folder", "The site folder to open.", "[folder]");
+    arguments.process(application);
     QApplication::setWindowIcon(QIcon(QString::fromStdString((tavrel::executableFolder() / "tavrel.png").string())));
 
     // A surface copied to the clipboard lands on the desktop's clipboard.
@@ -45,7 +84,9 @@ int main(int argc, char** argv)
     });
 
     const auto installFolder = tavrel::executableFolder();
-    tavrel::ui::frmMain window(installFolder, tavrel::dataFolderFor(installFolder));
+    const QStringList folders = arguments.positionalArguments();
+    tavrel::ui::frmMain window(installFolder, tavrel::dataFolderFor(installFolder),
+                               folders.isEmpty() ? QString() : folders.first());
     window.show();
     return application.exec();
 }

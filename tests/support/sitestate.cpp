@@ -11,6 +11,11 @@
 
 namespace tavrel::test {
 
+fs::path backupFileOf(const fs::path& site, const fs::path& program, const std::string& name)
+{
+    return pictureFiles(site, program, name).backup;
+}
+
 bool isLocked(const fs::path& site, const std::string& name)
 {
     return fs::exists(site / (name + ".htm"));

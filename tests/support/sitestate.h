@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 std::vector<std::string> siteProblems(const fs::path& site, const fs::path& program,
                                       const std::map<std::string, std::string>& originals);
 
+// Where the backup of picture name of site lives in program folder program.
+fs::path backupFileOf(const fs::path& site, const fs::path& program, const std::string& name);
+
 // "locked" or "whole" for picture name, as the rule above sees it.
 bool isLocked(const fs::path& site, const std::string& name);
 

@@ -2,6 +2,8 @@
 
 #include "ui/main/frmmain.h"
 
+#include "ui/common/dialogs.h"
+
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,16 +15,19 @@ namespace tavrel::ui {
 namespace {
 
 struct ToolbarButton {
-    const char* key;  // what the click handler dispatches on
-    const char* tooltip;
+    const char* key;  // what the click handler dispatches on, in every language
+    struct {
+        const char* source;
+        const char* disambiguation;
+    } tooltip;
     const char* picture;  // file in the program folder
 };
 
 const ToolbarButton toolbarButtons[] = {
-    {"Propriétés", "Options", "properties.bmp"},
-    {"lock", "Lock", "toolbar-lock.bmp"},
-    {"unlock", "Unlock", "toolbar-unlock.bmp"},
-    {"Aide", "Help", "help.bmp"},
+    {"Propriétés", QT_TRANSLATE_NOOP3("tavrel::ui::frmMain", "Options", "toolbar"), "properties.bmp"},
+    {"lock", QT_TRANSLATE_NOOP3("tavrel::ui::frmMain", "Lock", "toolbar"), "toolbar-lock.bmp"},
+    {"unlock", QT_TRANSLATE_NOOP3("tavrel::ui::frmMain", "Unlock", "toolbar"), "toolbar-unlock.bmp"},
+    {"Aide", QT_TRANSLATE_NOOP3("tavrel::ui::frmMain", "Help", "toolbar"), "help.bmp"},
 };
 
 // A toolbar picture with its silver background drawn transparent.
@@ -39,18 +44,17 @@ QIcon toolbarIcon(const std::filesystem::path& file)
 
 QString frmMain::aboutText()
 {
-    return QString("Tavrelguard. Version %1.%2.%3")
-        .arg(TAVREL_VERSION_MAJOR)
-        .arg(TAVREL_VERSION_MINOR)
-        .arg(TAVREL_VERSION_PATCH);
+    return tr("Tavrelguard. Version %1")
+        .arg(QString("%1.%2.%3").arg(TAVREL_VERSION_MAJOR).arg(TAVREL_VERSION_MINOR).arg(TAVREL_VERSION_PATCH));
 }
 
 void frmMain::createToolbar()
 {
     tbToolBar->setIconSize(QSize(16, 16));
     for (const auto& button : toolbarButtons) {
-        QAction* action = tbToolBar->addAction(toolbarIcon(installFolder_ / button.picture), button.tooltip);
-        action->setToolTip(button.tooltip);
+        const QString tooltip = tr(button.tooltip.source, button.tooltip.disambiguation);
+        QAction* action = tbToolBar->addAction(toolbarIcon(installFolder_ / button.picture), tooltip);
+        action->setToolTip(tooltip);
         const QString key = QString::fromUtf8(button.key);
         action->setData(key);
         connect(action, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
@@ -59,22 +63,33 @@ void frmMain::createToolbar()
 
 void frmMain::createMenus()
 {
-    QMenu* mnuFile = menuBar()->addMenu("File");
-    mnuFileoptions = mnuFile->addAction("Options");
+    QMenu* mnuFile = menuBar()->addMenu(tr("File"));
+    mnuFileoptions = mnuFile->addAction(tr("Options"));
     mnuFile->addSeparator();  // mnuFileBar0
-    mnuFileExit = mnuFile->addAction("&Exit");
-    QMenu* mnuTools = menuBar()->addMenu("&Tools");
-    mnuToolsproteger = mnuTools->addAction("Lock");
-    mnuToolsdeproteger = mnuTools->addAction("Unlock");
-    QMenu* mnuHelp = menuBar()->addMenu("&?");
-    mnuHelpContents = mnuHelp->addAction("Help");
+    mnuFileExit = mnuFile->addAction(tr("&Exit"));
+    QMenu* mnuTools = menuBar()->addMenu(tr("&Tools"));
+    mnuToolsproteger = mnuTools->addAction(tr("Lock"));
+    mnuToolsdeproteger = mnuTools->addAction(tr("Unlock"));
+    mnuTools->addSeparator();
+    mnuToolsSelectAll = mnuTools->addAction(tr("Select all"));
+    mnuToolsSelectAll->setShortcut(QKeySequence::SelectAll);
+    mnuToolsSelectNone = mnuTools->addAction(tr("Select none"));
+    mnuToolsSelectNone->setShortcut(QKeySequence::Deselect);
+    mnuTools->addSeparator();
+    mnuToolsRefresh = mnuTools->addAction(tr("Refresh"));
+    mnuToolsRefresh->setShortcut(QKeySequence::Refresh);
+    QMenu* mnuHelp = menuBar()->addMenu(tr("&?"));
+    mnuHelpContents = mnuHelp->addAction(tr("Help"));
     mnuHelp->addSeparator();  // mnuHelpBar0
-    mnuHelpAbout = mnuHelp->addAction("About");
+    mnuHelpAbout = mnuHelp->addAction(tr("About"));
 
     connect(mnuFileoptions, &QAction::triggered, this, [this] { afficheroptions(); });
     connect(mnuFileExit, &QAction::triggered, this, [this] { close(); });
     connect(mnuToolsproteger, &QAction::triggered, this, [this] { llock(); });
     connect(mnuToolsdeproteger, &QAction::triggered, this, [this] { lunlock(); });
+    connect(mnuToolsSelectAll, &QAction::triggered, this, [this] { selectAll(true); });
+    connect(mnuToolsSelectNone, &QAction::triggered, this, [this] { selectAll(false); });
+    connect(mnuToolsRefresh, &QAction::triggered, this, [this] { showtree(); });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { mnuHelpContents_Click(); });
     connect(mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
 }
@@ -99,8 +114,7 @@ void frmMain::mnuHelpContents_Click()
 
 void frmMain::mnuHelpAbout_Click()
 {
-    QMessageBox about(QMessageBox::NoIcon, "Tavrel", aboutText(), QMessageBox::Ok, this);
-    about.exec();
+    showMessage(this, QMessageBox::NoIcon, aboutText());
 }
 
 void frmMain::afficheroptions()

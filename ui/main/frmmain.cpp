@@ -3,20 +3,30 @@
 #include "ui/main/frmmain.h"
 
 #include "platform/failure.h"
+#include "ui/common/elidedlabel.h"
+#include "ui/main/folderfilter.h"
+#include "ui/main/navigatortree.h"
 #include "ui/main/splitterhandle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStorageInfo>
@@ -28,6 +38,7 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <functional>
 
 namespace tavrel::ui {
 
@@ -48,33 +59,80 @@ double storedTwips(QSettings& settings, const char* key, double fallback)
     return isNumber && std::isfinite(value) ? value : fallback;  // anything else stored: the default
 }
 
+// Keys of the settings store beside the placement: the folder shown last and
+// where the splitter stood.
+constexpr const char* lastFolderKey = "LastFolder";
+constexpr const char* splitterKey = "SplitterLeft";
+
+QString cleanPath(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// The local folder a drag carries, or an empty text.
+QString draggedFolder(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QUrl& url = data->urls().first();
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir() ? url.toLocalFile() : QString();
+}
+
+// Sees every drag over a window before the widget under the pointer does
+// (the viewer would show a dropped folder's listing) and hands it over.
+class FolderDrops : public QObject {
+public:
+    FolderDrops(QWidget* window, std::function<bool(QEvent*)> handle)
+        : QObject(window), window_(window), handle_(std::move(handle))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && widget->window() == window_ && handle_(event);
+    }
+
+private:
+    QWidget* window_;
+    std::function<bool(QEvent*)> handle_;
+};
+
 }  // namespace
 
-frmMain::frmMain(std::filesystem::path installFolder, std::filesystem::path programFolder, QWidget* parent)
+frmMain::frmMain(std::filesystem::path installFolder, std::filesystem::path programFolder, QString startFolder,
+                 QWidget* parent)
     : QMainWindow(parent), installFolder_(std::move(installFolder)), programFolder_(std::move(programFolder))
 {
-    setWindowTitle("Tavrel Tavrelguard");
+    setWindowTitle(tr("Tavrel Tavrelguard"));
     createControls();
     createMenus();
     createToolbar();
-    Form_Load();
+    Form_Load(startFolder);
+    // A folder dropped anywhere on the window, the viewer included, opens it.
+    setAcceptDrops(true);
+    qApp->installEventFilter(new FolderDrops(this, [this](QEvent* event) { return handleDrop(event); }));
 }
 
 frmMain::~frmMain() = default;
 
 int frmMain::px(double twipsValue) const
 {
-    return static_cast<int>(std::lround(twipsToPixels(twipsValue, logicalDpiX())));
+    return toPixels(*this, twipsValue);
 }
 
 double frmMain::twips(int pixels) const
 {
-    return pixelsToTwips(pixels, logicalDpiX());
+    return toTwips(*this, pixels);
 }
 
 QRect frmMain::pxRect(double left, double top, double width, double height) const
 {
-    return QRect(px(left), px(top), px(width), px(height));
+    return twipsRect(*this, left, top, width, height);
 }
 
 double frmMain::widthTwips() const
@@ -96,10 +154,14 @@ void frmMain::createControls()
     tbToolBar = new QToolBar(client_);
     sbStatusBar = new QStatusBar(client_);
     sbStatusBar->setSizeGripEnabled(false);
-    statusText = new QLabel(QString::fromUtf8("État"));
+    statusText = new QLabel(tr("État"));
+    folderPanel = new ElidedLabel;
+    countsPanel = new QLabel;
     auto* datePanel = new QLabel(QDate::currentDate().toString(Qt::ISODate));
     auto* timePanel = new QLabel(QTime::currentTime().toString("HH:mm"));
-    sbStatusBar->addWidget(statusText, 1);
+    sbStatusBar->addWidget(statusText, 2);
+    sbStatusBar->addWidget(folderPanel, 3);
+    sbStatusBar->addPermanentWidget(countsPanel);
     sbStatusBar->addPermanentWidget(datePanel);
     sbStatusBar->addPermanentWidget(timePanel);
     // The date and time panels keep themselves current, as such panels do.
@@ -110,14 +172,15 @@ void frmMain::createControls()
     });
     clock->start(10000);
 
-    Label1 = new QLabel("Navigator", client_);
-    Label2 = new QLabel("Viewer", client_);
+    Label1 = new QLabel(tr("Navigator"), client_);
+    Label2 = new QLabel(tr("Viewer"), client_);
 
     Picture1 = new QWidget(client_);
     Picture1->installEventFilter(this);
     Drive1 = new QComboBox(Picture1);
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady())
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()
+            && !FolderFilter::isHidden(volume.rootPath()))
             Drive1->addItem(QDir::toNativeSeparators(volume.rootPath()));
     }
     connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
@@ -125,28 +188,48 @@ void frmMain::createControls()
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setRootPath(QDir::rootPath());
+    folderFilter_ = new FolderFilter(folders_, this);
     Dir1 = new QTreeView(Picture1);
-    Dir1->setModel(folders_);
-    for (int column = 1; column < folders_->columnCount(); ++column)
+    Dir1->setModel(folderFilter_);
+    for (int column = 1; column < folderFilter_->columnCount(); ++column)
         Dir1->hideColumn(column);
     Dir1->header()->hide();
-    connect(Dir1, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        const QString path = QDir::toNativeSeparators(folders_->filePath(index));
-        // Clicking the folder already chosen (the start-up folder, say) shows it too.
-        if (path == dir1Path_)
+    // Long names scroll sideways rather than being cut.
+    Dir1->header()->setStretchLastSection(false);
+    Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Dir1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Whatever moves the folder list's current folder (pointer, arrows,
+    // typing a name) shows that folder.
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { folderListMoved(current); });
+    // Clicking the folder already shown, or Enter on it, reads it again.
+    const auto reread = [this](const QModelIndex& index) {
+        if (cleanPath(folders_->filePath(folderFilter_->mapToSource(index))) == cleanPath(dir1Path_))
             showtree();
-        else
-            setDir1Path(path);
+    };
+    Dir1->viewport()->installEventFilter(this);
+    connect(Dir1, &QTreeView::clicked, this, [this, reread](const QModelIndex& index) {
+        if (pressedOnShownFolder_)
+            reread(index);
     });
+    connect(Dir1, &QTreeView::activated, this, reread);
+    // Once the user scrolls the list, the code no longer brings the folder back into sight.
+    connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { revealFolder_ = false; });
 
     File1 = new QListWidget(Picture1);
     File1->hide();
 
-    TreeView1 = new QTreeWidget(Picture1);
+    TreeView1 = new NavigatorTree(Picture1);
     TreeView1->setHeaderHidden(true);
     TreeView1->setRootIsDecorated(false);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // node labels name the pictures
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Choosing a node (pointer or arrows) shows it; a click on the node
+    // already chosen and Enter show it again. Ticking chooses nothing.
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { showNode(node, false); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { showNode(node, false); });
+    connect(TreeView1, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* node) { showNode(node, true); });
 
     imgSplitter = new SplitterHandle(client_);
     connect(imgSplitter, &SplitterHandle::pressed, this, [this] { imgSplitter_MouseDown(); });
@@ -164,6 +247,16 @@ void frmMain::createControls()
     ProgressBar1 = new QProgressBar(client_);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
+    cmdStop = new QPushButton(tr("Cancel"), client_);
+    cmdStop->setShortcut(Qt::Key_Escape);
+    cmdStop->hide();
+    connect(cmdStop, &QPushButton::clicked, this, [this] { requestStop(); });
+
+    // Tab goes from the drive to the folders, the pictures, the viewer.
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, TreeView1);
+    setTabOrder(TreeView1, WebBrowser1);
+    setTabOrder(WebBrowser1, cmdStop);
 
     // Design places; the layout pass moves them as the window sizes.
     Label1->setGeometry(pxRect(120, design::labelTop, 4215, design::labelHeight));
@@ -180,13 +273,14 @@ void frmMain::createControls()
     resize(px(8625), px(6420));
 }
 
-void frmMain::Form_Load()
+void frmMain::Form_Load(const QString& startFolder)
 {
     // 1. The options, from options.dat (made empty when missing).
     try {
         options_ = loadOptions(optionsFilePath(programFolder_));
     } catch (const Failure& failure) {
-        messages_->warning(std::string("Reading the options failed: ") + failure.what());
+        messages_->warning(
+            tr("Reading the options failed: %1").arg(QString::fromStdString(failure.what())).toStdString());
     }
     // 2. The help page.
     navigate(helpPage());
@@ -207,21 +301,41 @@ void frmMain::Form_Load()
         if (ImageList1[i].isNull())
             qWarning("Tavrel: the node icon %s is missing", file.string().c_str());
     }
-    // The folder list shows the current folder; the tree stays empty until
-    // the user chooses a folder.
-    dir1Path_ = QDir::toNativeSeparators(QDir::currentPath());
-    Drive1->setCurrentText(QDir::toNativeSeparators(QStorageInfo(QDir::currentPath()).rootPath()));
-    Dir1->setCurrentIndex(folders_->index(QDir::currentPath()));
-    // The folder model reads folders in the background: show the current
-    // folder once its parents are there.
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
-        const QModelIndex current = folders_->index(QDir::fromNativeSeparators(dir1Path_));
-        if (current.isValid() && Dir1->currentIndex() != current) {
-            const QSignalBlocker quiet(Dir1);
-            Dir1->setCurrentIndex(current);
-        }
-        Dir1->scrollTo(Dir1->currentIndex());
+    restoreSplitter(storedTwips(settings, splitterKey, 0));
+
+    // The folder model reads folders in the background: a folder placed by
+    // the code is kept in sight while the folders on its way load. The
+    // loading of any other folder changes nothing.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString folder = cleanPath(dir1Path_);
+        const QString parent = cleanPath(loaded);
+        if (!revealFolder_ || !(folder == parent || folder.startsWith(parent.endsWith('/') ? parent : parent + '/')))
+            return;
+        placeFolderCursor();
+        if (QFileInfo(folder).dir().path() == parent)
+            revealFolder_ = false;  // the folder's own line is in place
     });
+    // The window opens on the folder it is given, else on the one it showed
+    // last, else on the current folder, with its pictures listed.
+    const QString last = settings.value(lastFolderKey).toString();
+    if (!startFolder.isEmpty())
+        setDir1Path(QDir(startFolder).absolutePath());
+    else
+        setDir1Path(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::currentPath());
+    Dir1->setFocus();
+}
+
+void frmMain::restoreSplitter(double stored)
+{
+    // The handle stands where the user left it; the first time, the folder
+    // list and the picture list share a third of the screen.
+    const QScreen* shown = screen();
+    const double screenWidth = shown ? twips(shown->availableGeometry().width()) : design::defaultWidth;
+    const double widest = screenWidth - design::smallestPaneWidth;
+    double left = stored >= design::smallestPaneWidth ? stored : std::max(design::splitterLeft, screenWidth / 3);
+    if (left > widest)
+        left = std::max(design::splitterLeft, std::min(left, widest));
+    splitterLeft_ = wholeTwips(left);
 }
 
 std::filesystem::path frmMain::helpPage() const
@@ -231,7 +345,8 @@ std::filesystem::path frmMain::helpPage() const
 
 void frmMain::navigate(const std::filesystem::path& file)
 {
-    WebBrowser1->load(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    shown_ = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    WebBrowser1->load(shown_);
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
@@ -266,8 +381,7 @@ void frmMain::sizecontrols()
     input.windowHeight = heightTwips();
     input.splitterLeft = splitterLeft_;
     const WindowLayout layout = layoutWindow(input);
-    ProgressBar1->setGeometry(
-        pxRect(design::progressLeft, layout.progressTop, layout.progressWidth, design::progressHeight));
+    placeProgress(layout.progressTop, layout.progressWidth);
     Picture1->setGeometry(pxRect(design::leftPaneLeft, design::paneTop, layout.leftPaneWidth, layout.paneHeight));
     Label1->setGeometry(pxRect(design::leftPaneLeft, design::labelTop, layout.leftPaneWidth, design::labelHeight));
     Picture2->setGeometry(pxRect(layout.rightPaneLeft, design::paneTop, layout.rightPaneWidth, layout.paneHeight));
@@ -277,6 +391,20 @@ void frmMain::sizecontrols()
     picSplitter->setGeometry(bar.x(), bar.y(), bar.width(), px(layout.paneHeight));
     imgSplitter->raise();  // the handle covers the gap between the panes
     picSplitter->raise();
+}
+
+void frmMain::placeProgress(double progressTop, double progressWidth)
+{
+    QRect bar = pxRect(design::progressLeft, progressTop, progressWidth, design::progressHeight);
+    if (busy_) {
+        // Cancel takes the right end of the bar's place while a command runs.
+        const int width = std::max(px(1200), cmdStop->sizeHint().width());
+        const int height = std::min(cmdStop->sizeHint().height(), bar.height() + px(150));
+        cmdStop->setGeometry(bar.right() + 1 - width, bar.center().y() - height / 2, width, height);
+        bar.setWidth(std::max(0, bar.width() - width - px(120)));
+        cmdStop->raise();
+    }
+    ProgressBar1->setGeometry(bar);
 }
 
 void frmMain::Picture1_Resize()
@@ -304,7 +432,16 @@ void frmMain::dockBars()
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && watched == Dir1->viewport()) {
+        // A press on the folder already shown; a press that chooses another
+        // shows that one through the folder list's move.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = Dir1->indexAt(at);
+        pressedOnShownFolder_ =
+            index.isValid() && cleanPath(folders_->filePath(folderFilter_->mapToSource(index))) == cleanPath(dir1Path_);
+    }
+    if (type == QEvent::Resize) {
         if (watched == client_)
             dockBars();
         else if (watched == Picture1)
@@ -313,6 +450,24 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             Picture2_Resize();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::handleDrop(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString folder = draggedFolder(drop->mimeData());
+    if (folder.isEmpty())
+        return false;  // not a folder: whoever is under the pointer has it
+    if (busy_) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        setDir1Path(folder);
+        activateWindow();
+    }
+    return true;
 }
 
 void frmMain::imgSplitter_MouseDown()
@@ -343,18 +498,29 @@ void frmMain::imgSplitter_MouseUp()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // A command in progress stops after the picture in hand; the window
+    // closes when it has.
+    if (busy_) {
+        closeWhenDone_ = true;
+        requestStop();
+        event->ignore();
+        return;
+    }
     // Other windows first; an open options window closes without saving.
     if (optionsWindow)
         optionsWindow->close();
+    QSettings settings = placementSettings();
+    settings.beginGroup("Settings");
     if (!(windowState() & Qt::WindowMinimized)) {
-        QSettings settings = placementSettings();
-        settings.beginGroup("Settings");
         const QRect frame = frameGeometry();
         settings.setValue("MainLeft", QString::number(std::lround(twips(frame.x()))));
         settings.setValue("MainTop", QString::number(std::lround(twips(frame.y()))));
         settings.setValue("MainWidth", QString::number(std::lround(twips(frame.width()))));
         settings.setValue("MainHeight", QString::number(std::lround(twips(frame.height()))));
     }
+    if (!dir1Path_.isEmpty())
+        settings.setValue(lastFolderKey, dir1Path_);
+    settings.setValue(splitterKey, QString::number(std::lround(splitterLeft_)));
     event->accept();
 }
 

@@ -4,7 +4,10 @@
 // embedded browser) on the right, the toolbar and menus over them.
 //
 // Its geometry follows the twips arithmetic of layout.h; the window stays
-// maximized whenever it is not minimized.
+// maximized whenever it is not minimized. The folder list, the picture list
+// and the viewer all work from the keyboard: the folder that is current in
+// the folder list is the folder whose pictures are listed, and the node that
+// is current in the picture list is the one the viewer shows.
 
 #include "engine/commands.h"
 #include "options/frmoptions.h"
@@ -12,9 +15,11 @@
 #include "platform/randomgenerator.h"
 #include "ui/main/layout.h"
 #include "ui/main/messageboxes.h"
+#include "ui/main/navigatortree.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <array>
 #include <filesystem>
@@ -26,6 +31,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QProgressBar;
+class QPushButton;
 class QStatusBar;
 class QToolBar;
 class QTreeView;
@@ -35,6 +41,8 @@ class QWebEngineView;
 
 namespace tavrel::ui {
 
+class ElidedLabel;
+class FolderFilter;
 class SplitterHandle;
 
 class frmMain : public QMainWindow {
@@ -42,8 +50,10 @@ class frmMain : public QMainWindow {
 
 public:
     // installFolder holds main.htm and the icons; programFolder holds
-    // options.dat and the backup folder.
-    frmMain(std::filesystem::path installFolder, std::filesystem::path programFolder, QWidget* parent = nullptr);
+    // options.dat and the backup folder. The window opens on startFolder,
+    // else on the folder it showed last, else on the current folder.
+    frmMain(std::filesystem::path installFolder, std::filesystem::path programFolder, QString startFolder = {},
+            QWidget* parent = nullptr);
     ~frmMain() override;
 
     // The one options record, loaded at start-up.
@@ -54,6 +64,8 @@ public:
     void setMessageSink(MessageSink* sink) { messages_ = sink ? sink : &messageBoxes_; }
     // The About text: "Tavrelguard. Version 1.0.0".
     static QString aboutText();
+    // The counts the status bar shows: "3 pictures, 1 locked".
+    static QString countsText(int pictures, int locked);
 
     // The folder list's path; setting another one raises Dir1_Change.
     QString dir1Path() const { return dir1Path_; }
@@ -65,6 +77,11 @@ public:
     void llock();
     // Unlocks every ticked locked picture, then rebuilds.
     void lunlock();
+    // Ticks every node / no node.
+    void selectAll(bool ticked);
+    // While Lock or Unlock runs: stop after the picture in hand.
+    void requestStop();
+    bool busy() const { return busy_; }
     // Shows the options window, creating it when it is not open.
     void afficheroptions();
     // The layout pass.
@@ -95,7 +112,9 @@ public:
 
     QToolBar* tbToolBar = nullptr;
     QStatusBar* sbStatusBar = nullptr;
-    QLabel* statusText = nullptr;  // the status bar's text panel
+    QLabel* statusText = nullptr;        // the status bar's text panel
+    ElidedLabel* folderPanel = nullptr;  // the folder shown, elided in the middle
+    QLabel* countsPanel = nullptr;       // "N pictures, L locked"
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QWidget* Picture1 = nullptr;
@@ -103,16 +122,20 @@ public:
     QComboBox* Drive1 = nullptr;
     QTreeView* Dir1 = nullptr;
     QListWidget* File1 = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
+    NavigatorTree* TreeView1 = nullptr;
     QWebEngineView* WebBrowser1 = nullptr;
     SplitterHandle* imgSplitter = nullptr;
     QFrame* picSplitter = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* cmdStop = nullptr;   // "Cancel" beside the progress bar while Lock or Unlock runs
     std::array<QIcon, 5> ImageList1;  // "unlock", "lock", "doc", "int", "ext"
     QAction* mnuFileoptions = nullptr;
     QAction* mnuFileExit = nullptr;
     QAction* mnuToolsproteger = nullptr;
     QAction* mnuToolsdeproteger = nullptr;
+    QAction* mnuToolsSelectAll = nullptr;
+    QAction* mnuToolsSelectNone = nullptr;
+    QAction* mnuToolsRefresh = nullptr;
     QAction* mnuHelpContents = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QPointer<frmOptions> optionsWindow;
@@ -127,14 +150,24 @@ private:
     void createControls();
     void createMenus();
     void createToolbar();
-    void Form_Load();
+    void Form_Load(const QString& startFolder);
     void Form_Resize();
     void Picture1_Resize();
     void Picture2_Resize();
     void dockBars();
     void runCommand(Command command);
+    void setBusy(bool busy);
+    void placeProgress(double progressTop, double progressWidth);
     void navigate(const std::filesystem::path& file);
+    void showNode(QTreeWidgetItem* node, bool always);
     std::filesystem::path helpPage() const;
+    // Folder list: makes the folder of dir1Path_ current and visible without
+    // raising Dir1_Change; the user's moves raise it.
+    void placeFolderCursor();
+    void folderListMoved(const QModelIndex& current);
+    QModelIndex folderIndex(const QString& path) const;
+    void restoreSplitter(double stored);
+    bool handleDrop(QEvent* event);
 
     int px(double twips) const;
     double twips(int pixels) const;
@@ -150,9 +183,17 @@ private:
     MessageSink* messages_ = &messageBoxes_;
     QWidget* client_ = nullptr;
     QFileSystemModel* folders_ = nullptr;
+    FolderFilter* folderFilter_ = nullptr;
+    bool placingFolder_ = false;  // the code, not the user, moves the folder list
+    bool revealFolder_ = false;   // keep the placed folder in sight while its parents load
+    bool pressedOnShownFolder_ = false;
+    bool rebuilding_ = false;  // the tree is being rebuilt: no node is chosen
+    QUrl shown_;               // what the window last showed in the viewer
     double splitterLeft_ = design::splitterLeft;
     SplitterDrag drag_;
-    bool layingOut_ = false;
+    bool busy_ = false;           // Lock or Unlock is running
+    bool stopRequested_ = false;  // Cancel was pressed
+    bool closeWhenDone_ = false;  // the window was closed while busy
 };
 
 }  // namespace tavrel::ui

@@ -1,24 +1,8 @@
 #include "ui/main/layout.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavrel::ui {
-
-double wholeTwips(double twips)
-{
-    return std::nearbyint(twips);  // the default rounding mode: halves to even
-}
-
-double twipsToPixels(double twips, double dotsPerInch)
-{
-    return twips * dotsPerInch / twipsPerInch;
-}
-
-double pixelsToTwips(double pixels, double dotsPerInch)
-{
-    return pixels * twipsPerInch / dotsPerInch;
-}
 
 WindowLayout layoutWindow(const LayoutInput& in)
 {

@@ -4,9 +4,9 @@
 // that it can be checked number for number. The window converts the results
 // to pixels at the screen's logical resolution.
 
-namespace tavrel::ui {
+#include "ui/common/twips.h"
 
-inline constexpr double twipsPerInch = 1440;
+namespace tavrel::ui {
 
 // Design sizes of the window's controls, in twips.
 namespace design {
@@ -28,12 +28,6 @@ inline constexpr double smallestPaneWidth = 3000;  // a drag never leaves less o
 inline constexpr double smallestWindowWidth = 3000;
 inline constexpr double defaultLeft = 1000, defaultTop = 1000, defaultWidth = 6500, defaultHeight = 6500;
 }  // namespace design
-
-// Rounds to the nearest whole twip, halves to even.
-double wholeTwips(double twips);
-
-double twipsToPixels(double twips, double dotsPerInch);
-double pixelsToTwips(double pixels, double dotsPerInch);
 
 // What the layout pass reads.
 struct LayoutInput {

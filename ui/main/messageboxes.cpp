@@ -1,12 +1,12 @@
 #include "ui/main/messageboxes.h"
 
-#include <QMessageBox>
+#include "ui/common/dialogs.h"
 
 namespace tavrel::ui {
 
 void MessageBoxes::warning(std::string_view text)
 {
-    QMessageBox::warning(parent_, "Tavrel", QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    showMessage(parent_, QMessageBox::Warning, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace tavrel::ui

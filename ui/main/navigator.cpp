@@ -5,7 +5,11 @@
 
 #include "engine/sitelisting.h"
 #include "platform/failure.h"
+#include "ui/common/elidedlabel.h"
+#include "ui/main/folderfilter.h"
+#include "ui/main/navigatortree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +17,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
@@ -28,7 +35,26 @@ std::filesystem::path pathOf(const QString& text)
     return std::filesystem::path(text.toStdString());
 }
 
+QString cleanPath(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
 }  // namespace
+
+QString frmMain::countsText(int pictures, int locked)
+{
+    // "locked" reads the same for any number in English; other languages
+    // give it its plural forms.
+    return pictures == 1 ? tr("1 picture, %n locked", nullptr, locked)
+                         : tr("%1 pictures, %n locked", nullptr, locked).arg(pictures);
+}
+
+QModelIndex frmMain::folderIndex(const QString& path) const
+{
+    const QModelIndex source = folders_->index(cleanPath(path));
+    return source.isValid() ? folderFilter_->mapFromSource(source) : QModelIndex();
+}
 
 void frmMain::setDir1Path(const QString& path)
 {
@@ -36,13 +62,40 @@ void frmMain::setDir1Path(const QString& path)
     if (native == dir1Path_)
         return;
     dir1Path_ = native;
-    const QModelIndex index = folders_->index(QDir::fromNativeSeparators(native));
-    if (index.isValid()) {
-        const QSignalBlocker quiet(Dir1);
-        Dir1->setCurrentIndex(index);
+    revealFolder_ = true;
+    placeFolderCursor();
+    Dir1_Change();
+}
+
+void frmMain::placeFolderCursor()
+{
+    const QModelIndex index = folderIndex(dir1Path_);
+    const bool wasPlacing = placingFolder_;
+    placingFolder_ = true;
+    if (!index.isValid()) {
+        // A folder the list does not show: no other folder may look chosen.
+        Dir1->selectionModel()->clear();
+    } else {
+        if (Dir1->currentIndex() != index)
+            Dir1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         Dir1->scrollTo(index);
     }
-    Dir1_Change();
+    placingFolder_ = wasPlacing;
+
+    // The drive list follows the folder.
+    const int drive = Drive1->findText(QDir::toNativeSeparators(QStorageInfo(cleanPath(dir1Path_)).rootPath()));
+    if (drive >= 0)
+        Drive1->setCurrentIndex(drive);
+}
+
+void frmMain::folderListMoved(const QModelIndex& current)
+{
+    if (placingFolder_ || !current.isValid())
+        return;
+    revealFolder_ = false;
+    const QString path = folders_->filePath(folderFilter_->mapToSource(current));
+    if (cleanPath(path) != cleanPath(dir1Path_))
+        setDir1Path(path);
 }
 
 void frmMain::Drive1_Change()
@@ -68,7 +121,14 @@ void frmMain::showtree()
     std::string folder = dir1Path_.toStdString();
     if (folder.empty() || folder.back() != static_cast<char>(std::filesystem::path::preferred_separator))
         folder += static_cast<char>(std::filesystem::path::preferred_separator);
+    // The node in hand stays in hand when its folder is read again.
+    const QTreeWidgetItem* current = TreeView1->currentItem();
+    const QString keep = current && workingfolder_ == folder ? current->text(0) : QString();
     workingfolder_ = folder;
+
+    // What a command that ended half-way left in the folder (a crash, a
+    // kill) is finished or undone before its pictures are listed.
+    recoverIfIdle(EngineContext{workingfolder_, programFolder_, options_, *messages_, realFileSystem(), random_});
 
     File1->clear();
     try {
@@ -78,7 +138,10 @@ void frmMain::showtree()
         messages_->warning(failure.what());
     }
 
+    rebuilding_ = true;
     TreeView1->clear();
+    int locked = 0;
+    QTreeWidgetItem* again = nullptr;
     for (int i = 0; i < File1->count(); ++i) {
         const QString name = File1->item(i)->text();
         const NavigatorNode node = nodeFor(name.toStdString());
@@ -91,7 +154,16 @@ void frmMain::showtree()
         item->setData(0, imageRole, image);
         item->setIcon(0, ImageList1[static_cast<std::size_t>(image - 1)]);
         item->setText(0, QString::fromStdString(node.text));
+        locked += node.locked ? 1 : 0;
+        if (!again && !keep.isEmpty() && item->text(0) == keep)
+            again = item;
     }
+    if (again)
+        TreeView1->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect);
+    rebuilding_ = false;
+
+    folderPanel->setFullText(QDir::toNativeSeparators(dir1Path_));
+    countsPanel->setText(countsText(TreeView1->topLevelItemCount(), locked));
 }
 
 void frmMain::llock()
@@ -104,8 +176,43 @@ void frmMain::lunlock()
     runCommand(Command::Unlock);
 }
 
+void frmMain::selectAll(bool ticked)
+{
+    if (busy_)
+        return;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        TreeView1->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void frmMain::requestStop()
+{
+    if (busy_)
+        stopRequested_ = true;
+}
+
+void frmMain::setBusy(bool busy)
+{
+    busy_ = busy;
+    // While a command runs only Cancel, the viewer, the options, help and
+    // About stay usable: nothing that changes the folder or the ticks.
+    Picture1->setEnabled(!busy);
+    for (QAction* action :
+         {mnuToolsproteger, mnuToolsdeproteger, mnuToolsSelectAll, mnuToolsSelectNone, mnuToolsRefresh})
+        action->setEnabled(!busy);
+    for (QAction* action : tbToolBar->actions()) {
+        const QString key = action->data().toString();
+        if (key == "lock" || key == "unlock")
+            action->setEnabled(!busy);
+    }
+    cmdStop->setEnabled(true);
+    cmdStop->setVisible(busy);
+    sizecontrols();
+}
+
 void frmMain::runCommand(Command command)
 {
+    if (busy_)
+        return;
     std::vector<NavigatorNode> ticked;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = TreeView1->topLevelItem(i);
@@ -118,24 +225,56 @@ void frmMain::runCommand(Command command)
         ticked.push_back(node);
     }
 
-    // Between pictures the window repaints to show how far the work is, but
-    // takes no input until the command has ended.
-    const QString doing = command == Command::Lock ? "Locking " : "Unlocking ";
-    const auto progress = [&](std::size_t done, std::size_t total, const std::string& name) {
-        ProgressBar1->setRange(0, static_cast<int>(total));
+    // Between pictures the window takes input again, so that Cancel can be
+    // pressed; everything that would change the folder or the ticks is
+    // disabled until the command has ended.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    stopRequested_ = false;
+    setBusy(true);
+    if (focus && !focus->isEnabled())
+        cmdStop->setFocus();
+    std::size_t started = 0, total = 0;
+    bool finished = false;
+    const auto progress = [&](std::size_t done, std::size_t all, const std::string& name) {
+        total = all;
+        finished = done >= all;
+        started += finished ? 0 : 1;
+        ProgressBar1->setRange(0, static_cast<int>(all));
         ProgressBar1->setValue(static_cast<int>(done));
-        statusText->setText(done < total ? doing + QString::fromStdString(name) : QString());
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        statusText->setText(finished                   ? QString()
+                            : command == Command::Lock ? tr("Locking %1").arg(QString::fromStdString(name))
+                                                       : tr("Unlocking %1").arg(QString::fromStdString(name)));
+        QApplication::processEvents();
     };
     const EngineContext context{workingfolder_, programFolder_, options_, *messages_, realFileSystem(), random_};
-    tavrel::runCommand(command, ticked, context, progress);
+    std::vector<std::string> failed;
+    try {
+        failed = tavrel::runCommand(command, ticked, context, progress, [this] { return stopRequested_; });
+    } catch (const std::exception& error) {
+        // runCommand reports every picture's failure itself; this is the
+        // window's own last line of defence (a progress report that failed).
+        messages_->warning(error.what());
+    }
+    // Stopped: the last picture announced was not started.
+    const bool stopped = !finished && started > 0;
+    const std::size_t done = stopped ? started - 1 - std::min(failed.size(), started - 1) : 0;
 
+    setBusy(false);
     ProgressBar1->reset();
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    statusText->setText(QString::fromUtf8("État"));
+    if (!stopped)
+        statusText->setText(tr("État"));
+    else if (command == Command::Lock)
+        statusText->setText(tr("Stopped: %1 of %2 pictures locked").arg(done).arg(total));
+    else
+        statusText->setText(tr("Stopped: %1 of %2 pictures unlocked").arg(done).arg(total));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     showtree();
+    if (focus && focus->isEnabled())
+        focus->setFocus();
+    if (closeWhenDone_)
+        close();
 }
 
 void frmMain::TreeView1_NodeClick(QTreeWidgetItem* node)
@@ -143,6 +282,17 @@ void frmMain::TreeView1_NodeClick(QTreeWidgetItem* node)
     if (!node)
         return;
     navigate(workingfolder_ / node->data(0, keyRole).toString().toStdString());
+}
+
+void frmMain::showNode(QTreeWidgetItem* node, bool always)
+{
+    if (!node || rebuilding_)
+        return;
+    // A press that chose the node has shown it; its click need not again.
+    const QUrl target = QUrl::fromLocalFile(
+        QString::fromStdString((workingfolder_ / node->data(0, keyRole).toString().toStdString()).string()));
+    if (always || target != shown_)
+        TreeView1_NodeClick(node);
 }
 
 }  // namespace tavrel::ui

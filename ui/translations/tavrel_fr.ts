@@ -1,0 +1,188 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>tavrel::frmOptions</name>
+    <message>
+        <source>Tavrel Options</source>
+        <translation>Options de Tavrel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>General options</source>
+        <translation>Options générales</translation>
+    </message>
+    <message>
+        <source>JPEG Quality</source>
+        <translation>Qualité JPEG</translation>
+    </message>
+    <message>
+        <source>Length of the key of encoding</source>
+        <translation>Longueur de la clé de codage</translation>
+    </message>
+    <message>
+        <source>1000 (disadvised)</source>
+        <translation>1000 (déconseillé)</translation>
+    </message>
+    <message>
+        <source>Mosaic</source>
+        <translation>Mosaïque</translation>
+    </message>
+    <message>
+        <source>Activate.</source>
+        <translation>Activer.</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+    <message>
+        <source>Reinforced (disadvised)</source>
+        <translation>Renforcée (déconseillé)</translation>
+    </message>
+    <message>
+        <source>Saving the options failed: %1</source>
+        <translation>L’enregistrement des options a échoué : %1</translation>
+    </message>
+    <message>
+        <source>The JPEG quality &quot;%1&quot; was not accepted: give a number above 10 and at most 100. The quality stays %2.</source>
+        <translation>La qualité JPEG « %1 » n’a pas été acceptée : donnez un nombre supérieur à 10 et au plus égal à 100. La qualité reste %2.</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::ui::frmMain</name>
+    <message>
+        <source>Options</source>
+        <comment>toolbar</comment>
+        <translation>Propriétés</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <comment>toolbar</comment>
+        <translation>Verrouiller</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <comment>toolbar</comment>
+        <translation>Déverrouiller</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <comment>toolbar</comment>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Tavrelguard. Version %1</source>
+        <translation>Tavrelguard. Version %1</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Outils</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Verrouiller</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Déverrouiller</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Tout cocher</translation>
+    </message>
+    <message>
+        <source>Select none</source>
+        <translation>Tout décocher</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualiser</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Tavrel Tavrelguard</source>
+        <translation>Tavrel Tavrelguard</translation>
+    </message>
+    <message>
+        <source>État</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigateur</translation>
+    </message>
+    <message>
+        <source>Viewer</source>
+        <translation>Visionneuse</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Reading the options failed: %1</source>
+        <translation>La lecture des options a échoué : %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>1 picture, %n locked</source>
+        <translation>
+            <numerusform>1 image, %n verrouillée</numerusform>
+            <numerusform>1 image, %n verrouillées</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 pictures, %n locked</source>
+        <translation>
+            <numerusform>%1 images, %n verrouillée</numerusform>
+            <numerusform>%1 images, %n verrouillées</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Locking %1</source>
+        <translation>Verrouillage de %1</translation>
+    </message>
+    <message>
+        <source>Unlocking %1</source>
+        <translation>Déverrouillage de %1</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 pictures locked</source>
+        <translation>Arrêté : %1 image(s) sur %2 verrouillée(s)</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 of %2 pictures unlocked</source>
+        <translation>Arrêté : %1 image(s) sur %2 déverrouillée(s)</translation>
+    </message>
+</context>
+</TS>

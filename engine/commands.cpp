@@ -1,5 +1,6 @@
 #include "engine/commands.h"
 
+#include "engine/group.h"
 #include "engine/journal.h"
 #include "engine/recovery.h"
 #include "platform/failure.h"
@@ -31,15 +32,9 @@ void recoverIfIdle(const EngineContext& context)
 
 namespace {
 
-bool alreadyDone(Command command, const LockRequest& request, const EngineContext& context)
-{
-    const PictureFiles set = filesOf(context, request.name);
-    const bool paged = findIgnoringCase(context.files, context.workingfolder, set.page.filename().string()).has_value();
-    const bool pictured = context.files.exists(set.picture);
-    if (command == Command::Lock)
-        return !request.locked && paged && !pictured;
-    return request.locked && !paged && pictured;
-}
+// How many pictures share one transaction record and one flush pass: a
+// crash costs at most this many pictures' work (never a picture).
+constexpr std::size_t groupSize = 64;
 
 }  // namespace
 
@@ -68,29 +63,66 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         if (command == Command::Lock || node.locked)
             work.push_back(&node);
     }
-    for (std::size_t i = 0; i < work.size(); ++i) {
-        const LockRequest request = requestFor(*work[i]);
-        if (progress)
-            progress(i, work.size(), request.name);
-        if (stopRequested && stopRequested())
-            return notDone;
-        bool done = false;
-        try {
-            // The nodes were listed before the site was ours: another command
-            // may have done this picture's work meanwhile.
-            if (alreadyDone(command, request, context))
-                continue;
-            done = command == Command::Lock ? lockpicture(request, context) : unlockpicture(request, context);
-        } catch (const std::bad_alloc&) {
-            context.messages.warning(verb + request.name + " failed: there is not enough memory for it");
-        } catch (const std::exception& failure) {
-            context.messages.warning(verb + request.name + " failed: " + failure.what());
-        }
-        if (!done)
+    const std::size_t total = work.size();
+    const auto report = [&](const LockRequest& request, const PictureOutcome& outcome) {
+        if (!outcome.failure.empty())
+            context.messages.warning(verb + request.name + " failed: " + outcome.failure);
+        if (!outcome.done || !outcome.failure.empty())
             notDone.push_back(request.name);
+    };
+    bool stopped = false;
+    for (std::size_t i = 0; i < total && !stopped;) {
+        // A relock goes alone; other pictures go in groups.
+        const LockRequest first = requestFor(*work[i]);
+        if (command == Command::Lock && first.locked) {
+            if (progress)
+                progress(i, total, first.name);
+            if (stopRequested && stopRequested()) {
+                stopped = true;
+                break;
+            }
+            PictureOutcome outcome;
+            outcome.started = true;
+            try {
+                outcome.done = lockpicture(first, context);
+            } catch (const std::exception& error) {
+                outcome.failure = failureText(error);
+            }
+            report(first, outcome);
+            ++i;
+            continue;
+        }
+        std::vector<LockRequest> group;
+        std::vector<std::size_t> indexes;
+        for (; i < total && group.size() < groupSize; ++i) {
+            LockRequest request = requestFor(*work[i]);
+            if (command == Command::Lock && request.locked)
+                break;
+            group.push_back(std::move(request));
+            indexes.push_back(i);
+        }
+        const BeforePicture before = [&](std::size_t k) {
+            if (progress)
+                progress(indexes[k], total, group[k].name);
+            return !(stopRequested && stopRequested());
+        };
+        std::vector<PictureOutcome> outcomes;
+        try {
+            outcomes =
+                command == Command::Lock ? lockGroup(group, context, before) : unlockGroup(group, context, before);
+        } catch (const std::exception& error) {
+            outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
+        }
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (!outcomes[k].started) {
+                stopped = true;  // neither done nor failed: left as it was
+                continue;
+            }
+            report(group[k], outcomes[k]);
+        }
     }
-    if (progress)
-        progress(work.size(), work.size(), {});
+    if (progress && !stopped)
+        progress(total, total, {});
     return notDone;
 }
 

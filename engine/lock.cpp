@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/group.h"
 
 #include "engine/journal.h"
 #include "engine/keydraw.h"
@@ -11,51 +12,11 @@
 #include "platform/failure.h"
 
 #include <cerrno>
-#include <future>
+#include <unordered_set>
 
 namespace tavrel {
 
 namespace {
-
-// Copies the picture into the backup folder on another thread while the
-// lock cuts it, so the wait for the disk costs no time.
-class BackupCopy {
-public:
-    BackupCopy(FileSystem& files, const fs::path& picture, const fs::path& backup)
-    {
-        auto copy = [&files, picture, backup] { files.copyFile(picture, backup); };
-        try {
-            copying_ = std::async(std::launch::async, copy);
-        } catch (const std::system_error&) {
-            copy();  // no second thread to be had
-        }
-    }
-    BackupCopy(const BackupCopy&) = delete;
-    BackupCopy& operator=(const BackupCopy&) = delete;
-    ~BackupCopy() { waitQuietly(); }
-
-    // Returns once the backup is on disk; throws the copy's failure.
-    void finish()
-    {
-        if (copying_.valid())
-            copying_.get();
-    }
-
-    // Waits for the copy when the lock is failing anyway: its own failure is
-    // the one reported, and nothing may still write once it is undone.
-    void waitQuietly() noexcept
-    {
-        if (!copying_.valid())
-            return;
-        try {
-            copying_.get();
-        } catch (const std::exception&) {
-        }
-    }
-
-private:
-    std::future<void> copying_;
-};
 
 void ensureFolder(FileSystem& files, const fs::path& folder)
 {
@@ -222,68 +183,300 @@ void checktilefolder(const EngineContext& context)
         context.files.writeFile(guard, guardPageText());
 }
 
-bool lockpicture(const LockRequest& request, const EngineContext& context)
+std::string failureText(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "there is not enough memory for it";
+    return error.what();
+}
+
+namespace {
+
+std::string lowered(std::string text)
+{
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+}
+
+// The messages of a first look at a picture, which the real reading of it
+// tells again.
+class QuietMessages : public MessageSink {
+public:
+    void warning(std::string_view) override {}
+};
+
+// One picture of a group lock, through its steps.
+struct PictureLock {
+    LockRequest request;
+    PictureFiles set;
+    MosaicCut cut;  // the cut decided (its picture is read again when cut)
+    DrawnKeys keys;
+    JournalEntry entry;
+    std::string extension;  // of its tiles
+    std::vector<fs::path> written;
+    PictureOutcome outcome;
+    bool planned = false;
+    bool failed() const { return !outcome.failure.empty(); }
+};
+
+// Refusals, the cut and the keys of one picture; nothing is written.
+void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken,
+              std::unordered_set<std::string>& siteNames)
 {
     FileSystem& files = context.files;
+    const std::string& name = lock.request.name;
+    // Never overwrite a page or a script of this name, whoever wrote it.
+    const std::string page = lock.set.page.filename().string();
+    const std::string script = lock.set.script.filename().string();
+    if (siteNames.count(lowered(page)) && !files.exists(lock.set.picture)) {
+        // Listed before the site was ours: another command locked it since.
+        lock.outcome.started = true;
+        lock.outcome.done = true;
+        return;
+    }
+    if (siteNames.count(lowered(page))) {
+        const auto found = findIgnoringCase(files, context.workingfolder, page);
+        throw Failure((found ? found->filename().string() : page)
+                      + " already protects a picture of this name; unlock it before locking " + name + " again");
+    }
+    if (siteNames.count(lowered(script))) {
+        const auto found = findIgnoringCase(files, context.workingfolder, script);
+        throw Failure((found ? found->filename().string() : script)
+                      + " is already in the folder and would be replaced by the page script; rename it, then lock "
+                      + name + " again");
+    }
+    if (!files.isRegularFile(lock.set.picture))
+        throw fileFailure("read", lock.set.picture, ENOENT);
+
+    QuietMessages quiet;
+    const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
+                                context.random};
+    MosaicCut cut = prepareCut(lock.request, lock.set.picture, looking);
+    lock.keys = drawKeysFor(cut, context, taken, lock.set);
+    lock.cut.format = cut.format;
+    lock.cut.rows = cut.rows;
+    lock.cut.cols = cut.cols;
+    lock.extension = std::string(tileExtension(cut.format));
+
+    lock.entry.operation = Operation::Lock;
+    lock.entry.name = name;
+    lock.entry.backupIsNew = true;  // an older backup is removed before the new one is written
+    lock.entry.newKey2 = lock.keys.scrambledTileKey;
+    lock.entry.newTiles = tilesOfLock(lock.keys.tileKey, cut);
+    for (const auto& tile : lock.entry.newTiles)
+        taken.add(tile);
+    siteNames.insert(lowered(page));
+    siteNames.insert(lowered(script));
+    lock.planned = true;
+}
+
+// The backup, the tiles and the script of one picture, none flushed yet.
+void writeLock(PictureLock& lock, const EngineContext& context)
+{
+    FileSystem& files = context.files;
+    // An older backup here is this picture's own from an earlier lock that
+    // was undone since (its page is gone): the picture in the site folder is
+    // what counts now.
+    if (files.exists(lock.set.backup))
+        files.removeFile(lock.set.backup);
+    files.copyNewFile(lock.set.picture, lock.set.backup);
+    lock.written.push_back(lock.set.backup);
+
+    // Read again for the cut: the first look kept nothing in memory.
+    MosaicCut cut = prepareCut(lock.request, lock.set.picture, context);
+    if (cut.rows * cut.cols > lock.cut.rows * lock.cut.cols) {
+        cut.rows = lock.cut.rows;  // made coarser for the room in the tile folder
+        cut.cols = lock.cut.cols;
+    }
+    MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
+    if (mosaic.written) {
+        lock.written.insert(lock.written.end(), mosaic.tiles.begin(), mosaic.tiles.end());
+    } else {
+        const fs::path tile = lock.set.tile(lock.keys.tileKey + lock.extension);
+        if (context.options.PrivateMetadataRemoved == optionTrue)
+            files.writeNewFileUnflushed(tile, stripPrivateMetadata(files.readFile(lock.set.picture)));
+        else
+            files.copyNewFile(lock.set.picture, tile);
+        lock.written.push_back(tile);
+    }
+    files.writeNewFileUnflushed(lock.set.script, pageScriptText(lock.keys.scrambleKey, lock.keys.scrambledTileKey,
+                                                                mosaic.rows, mosaic.cols, lock.extension));
+    lock.written.push_back(lock.set.script);
+    finishCheck(mosaic, context.messages);
+}
+
+// Undoes what a failing picture of the group wrote; what cannot be undone
+// now is left to the recovery, which the group's record leads to.
+bool undoQuietly(const EngineContext& context, const JournalEntry& entry) noexcept
+{
+    try {
+        settleEntry(context, entry);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                      const BeforePicture& beforePicture)
+{
+    FileSystem& files = context.files;
+    std::vector<PictureLock> locks(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        locks[i].request = requests[i];
+        locks[i].set = filesOf(context, requests[i].name);
+    }
+    context.random.seedFromTimeOfDay();
+    const fs::path backups = siteBackupFolder(context.workingfolder, context.programFolder);
+    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+
+    // The names in use are read once for the whole group.
+    TakenNames taken = TakenNames::of(files, tileFolder);
+    std::unordered_set<std::string> siteNames;
+    for (const auto& file : files.listFiles(context.workingfolder))
+        siteNames.insert(lowered(file));
+
+    JournalRecord record{{}, context.workingfolder, {}};
+    for (auto& lock : locks) {
+        try {
+            planLock(lock, context, taken, siteNames);
+            if (lock.planned)
+                record.entries.push_back(lock.entry);
+        } catch (const std::exception& error) {
+            lock.outcome.started = true;
+            lock.outcome.failure = failureText(error);
+        }
+    }
+    if (record.entries.empty()) {
+        std::vector<PictureOutcome> outcomes;
+        bool stopped = false;
+        for (std::size_t i = 0; i < locks.size(); ++i) {
+            if (!stopped && beforePicture)
+                stopped = !beforePicture(i);
+            outcomes.push_back(locks[i].outcome);
+        }
+        return outcomes;
+    }
+    // Nothing is written for a group whose every picture is refused.
+    checktilefolder(context);
+    ensureFolder(files, backupFolder(context.programFolder));
+    ensureFolder(files, backups);
+    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+
+    // In order, for the whole group: backups, tiles and scripts written, all
+    // flushed at once; then the pages, flushed at once, which commits each
+    // picture; then the pictures leave the site folder.
+    bool stopped = false;
+    bool cleanEnd = true;
+    std::vector<fs::path> written;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        PictureLock& lock = locks[i];
+        if (!lock.planned) {
+            // Refused or done already: still announced in its turn.
+            if (!stopped && beforePicture)
+                stopped = !beforePicture(i);
+            continue;
+        }
+        if (stopped || (beforePicture && !beforePicture(i))) {
+            stopped = true;
+            lock.planned = false;  // not started: nothing of it was written
+            continue;
+        }
+        lock.outcome.started = true;
+        try {
+            writeLock(lock, context);
+            written.insert(written.end(), lock.written.begin(), lock.written.end());
+        } catch (const std::exception& error) {
+            lock.outcome.failure = failureText(error);
+            cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+        }
+    }
+    const auto failAll = [&](const std::exception& error) {
+        for (auto& lock : locks) {
+            if (lock.planned && lock.outcome.started && !lock.failed()) {
+                lock.outcome.failure = failureText(error);
+                lock.outcome.done = false;
+                cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+            }
+        }
+    };
+    const auto going = [](const PictureLock& lock) { return lock.planned && lock.outcome.started && !lock.failed(); };
+    try {
+        files.flushAll(written, {tileFolder, backups, context.workingfolder});
+    } catch (const std::exception& error) {
+        failAll(error);
+    }
+    std::vector<fs::path> pages;
+    for (auto& lock : locks) {
+        if (!going(lock))
+            continue;
+        try {
+            files.writeNewFileUnflushed(lock.set.page, protectedPageText(lock.request.name));
+            pages.push_back(lock.set.page);
+        } catch (const std::exception& error) {
+            lock.outcome.failure = failureText(error);
+            cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+        }
+    }
+    if (!pages.empty()) {
+        try {
+            files.flushAll(pages, {context.workingfolder});
+        } catch (const std::exception& error) {
+            // Not known to be on disk: not committed. Undone, pages first.
+            for (const auto& page : pages) {
+                try {
+                    files.removeFile(page);
+                } catch (const std::exception&) {
+                }
+            }
+            failAll(error);
+        }
+    }
+    bool removed = false;
+    for (auto& lock : locks) {
+        if (!going(lock))
+            continue;
+        try {
+            files.removeFile(lock.set.picture);
+            removed = true;
+            lock.outcome.done = true;
+        } catch (const std::exception& error) {
+            // Locked all the same: the recovery removes the picture later.
+            lock.outcome.failure = failureText(error);
+            cleanEnd = false;
+        }
+    }
+    try {
+        if (removed)
+            files.flushFolder(context.workingfolder);
+        if (cleanEnd)
+            removeRecord(files, record);
+    } catch (const std::exception& error) {
+        // Every picture is whole or locked; the record lets the next command
+        // make sure of it.
+        failAll(error);
+    }
+
+    std::vector<PictureOutcome> outcomes;
+    for (const auto& lock : locks)
+        outcomes.push_back(lock.outcome);
+    return outcomes;
+}
+
+bool lockpicture(const LockRequest& request, const EngineContext& context)
+{
     const PictureFiles set = filesOf(context, request.name);
     if (request.locked)
         return relock(request, context, set);
-
-    // Never overwrite a page or a script of this name, whoever wrote it.
-    if (const auto page = findIgnoringCase(files, context.workingfolder, set.page.filename().string()))
-        throw Failure(page->filename().string() + " already protects a picture of this name; unlock it before locking "
-                      + request.name + " again");
-    if (const auto script = findIgnoringCase(files, context.workingfolder, set.script.filename().string()))
-        throw Failure(script->filename().string()
-                      + " is already in the folder and would be replaced by the page script; rename it, then lock "
-                      + request.name + " again");
-    if (!files.isRegularFile(set.picture))
-        throw fileFailure("read", set.picture, ENOENT);
-
-    checktilefolder(context);
-    context.random.seedFromTimeOfDay();
-    ensureFolder(files, backupFolder(context.programFolder));
-    ensureFolder(files, set.backup.parent_path());
-
-    MosaicCut cut = prepareCut(request, set.picture, context);
-    const TakenNames taken = TakenNames::of(files, set.tileFolder);
-    const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
-
-    JournalEntry entry;
-    entry.operation = Operation::Lock;
-    entry.name = request.name;
-    // An older backup here is this picture's own from an earlier lock that
-    // was undone (its page is gone), so it may be replaced.
-    entry.backupIsNew = !files.exists(set.backup);
-    entry.newKey2 = keys.scrambledTileKey;
-    entry.newTiles = tilesOfLock(keys.tileKey, cut);
-    JournalRecord record{{}, context.workingfolder, {entry}};
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
-
-    // In order: backup and tiles on disk, then the script, then the page,
-    // whose whole text on disk is the commit point; then the picture goes.
-    MosaicOutcome mosaic;
-    BackupCopy backupCopy(files, set.picture, set.backup);
-    try {
-        const std::string extension(tileExtension(cut.format));
-        mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
-        files.writeNewFile(
-            set.script, pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
-        files.flushFolder(context.workingfolder);
-        backupCopy.finish();
-        files.writeNewFile(set.page, protectedPageText(request.name));
-        files.flushFolder(context.workingfolder);
-        files.removeFile(set.picture);
-        files.flushFolder(context.workingfolder);
-        removeRecord(files, record);
-    } catch (const std::exception&) {
-        backupCopy.waitQuietly();
-        finishCheck(mosaic, context.messages);  // what the reader found still counts
-        settleAfterFailure(context, record);
-        throw;
-    }
-    finishCheck(mosaic, context.messages);
-    return true;
+    const PictureOutcome outcome = lockGroup({request}, context).front();
+    if (!outcome.failure.empty())
+        throw Failure(outcome.failure);
+    return outcome.done;
 }
 
 }  // namespace tavrel

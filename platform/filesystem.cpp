@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "platform/faultpoints.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #define TAVREL_CLOSE _close
 #define TAVREL_FSYNC _commit
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #define TAVREL_OPEN ::open
 #define TAVREL_WRITE ::write
@@ -235,36 +237,123 @@ void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
     replaceDurably(target, [&](int fd) { writeAllOrThrow(fd, bytes.data(), bytes.size(), target); });
 }
 
+namespace {
+
+// Copies what is left of in to out, byte for byte.
+void copyContent(int in, int out, const fs::path& source, const fs::path& target)
+{
+#ifdef __linux__
+    // Let the kernel copy; fall back to reading and writing where it cannot.
+    for (;;) {
+        const auto copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            throw fileFailure("write", target, errno);
+        if (::lseek(in, 0, SEEK_SET) != 0 || ::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
+            throw fileFailure("write", target, errno);
+        break;
+    }
+#endif
+    readChunks(in, source, [&](const char* data, std::size_t size) { writeAllOrThrow(out, data, size, target); });
+}
+
+// The copy is the picture: it keeps its date and permission bits.
+void keepDateAndPermissions(const fs::path& source, const fs::path& target)
+{
+    std::error_code ignored;
+    fs::last_write_time(target, fs::last_write_time(source, ignored), ignored);
+    fs::permissions(target, fs::status(source, ignored).permissions(), ignored);
+}
+
+}  // namespace
+
 void FileSystem::copyFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
-    replaceDurably(target, [&](int fd) {
+    replaceDurably(target, [&](int fd) { copyContent(in.get(), fd, source, target); });
+    keepDateAndPermissions(source, target);
+}
+
+void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
+{
+    Descriptor in(openFile(source, O_RDONLY));
+    if (in.get() < 0)
+        throw fileFailure("read", source, errno);
+    faults::reach(faults::Change::WriteNew, target);
+    Descriptor out(openFile(target, O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (out.get() < 0)
+        throw fileFailure("write", target, errno);
+    try {
+        copyContent(in.get(), out.get(), source, target);
+        if (out.close() != 0)
+            throw fileFailure("write", target, errno);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        throw;
+    }
+    keepDateAndPermissions(source, target);
+}
+
+void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view bytes)
+{
+    faults::reach(faults::Change::WriteNew, path);
+    int error = 0;
+    {
+        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (out.get() < 0)
+            throw fileFailure("write", path, errno);
+        error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        throw fileFailure("write", path, error);
+    }
+}
+
+void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders)
+{
+    for (const auto& file : files)
+        faults::reach(faults::Change::FlushFile, file);
+    for (const auto& folder : folders)
+        faults::reach(faults::Change::FlushFolder, folder);
 #ifdef __linux__
-        // Let the kernel copy; fall back to reading and writing where it cannot.
-        for (;;) {
-            const auto copied = ::copy_file_range(in.get(), nullptr, fd, nullptr, 1 << 30, 0);
-            if (copied > 0)
-                continue;
-            if (copied == 0)
-                return;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                throw fileFailure("write", target, errno);
-            if (::lseek(in.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                throw fileFailure("write", target, errno);
-            break;
-        }
+    // One flush of each file system makes every file and folder entry on it
+    // durable: far cheaper than one flush per file for a group of pictures.
+    std::vector<dev_t> flushed;
+    const auto flushFileSystemOf = [&](const fs::path& path) {
+        struct stat about {};
+        if (::stat(path.c_str(), &about) != 0)
+            throw fileFailure("flush", path, errno);
+        if (std::find(flushed.begin(), flushed.end(), about.st_dev) != flushed.end())
+            return;
+        Descriptor handle(openFile(path, O_RDONLY));
+        if (handle.get() < 0)
+            throw fileFailure("flush", path, errno);
+        if (::syncfs(handle.get()) != 0)
+            throw fileFailure("flush", path, errno);
+        flushed.push_back(about.st_dev);
+    };
+    for (const auto& folder : folders)
+        flushFileSystemOf(folder);
+    for (const auto& file : files)
+        flushFileSystemOf(file);
+#else
+    for (const auto& file : files)
+        flushFile(file);
+    for (const auto& folder : folders)
+        flushFolder(folder);
 #endif
-        readChunks(in.get(), source,
-                   [&](const char* data, std::size_t size) { writeAllOrThrow(fd, data, size, target); });
-    });
-    // The copy is the picture: keep its date and permission bits.
-    std::error_code ignored;
-    fs::last_write_time(target, fs::last_write_time(source, ignored), ignored);
-    fs::permissions(target, fs::status(source, ignored).permissions(), ignored);
 }
 
 void FileSystem::removeFile(const fs::path& path)

@@ -50,6 +50,18 @@ public:
     // and after removing what it wrote when the write fails.
     virtual void writeNewFile(const fs::path& path, std::string_view bytes);
 
+    // Copies source to a new file target, byte for byte, keeping its date and
+    // permission bits, without flushing it. Throws (changing nothing) when
+    // target exists, and after removing what it wrote when the copy fails.
+    virtual void copyNewFile(const fs::path& source, const fs::path& target);
+
+    // writeNewFile without the flush: for a group of files flushed together.
+    virtual void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);
+
+    // Makes the data of files and the entries of folders durable, all at
+    // once (one flush per file system where the platform allows it).
+    virtual void flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders);
+
     // Makes a file's data durable (a file written without flushing).
     virtual void flushFile(const fs::path& path);
 

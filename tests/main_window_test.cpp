@@ -148,6 +148,9 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The window starts in the current folder: an empty one.
+        fs::create_directories(scratch_ / "start");
+        fs::current_path(scratch_ / "start");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, native(scratch_ / "settings"));
         QVERIFY(fs::exists(installFolder / "lock.bmp"));
     }

@@ -1,0 +1,44 @@
+#pragma once
+// Locking and unlocking a group of pictures of one site folder as one
+// transaction record, with one flush pass for all of their files instead of
+// several per picture. Each picture still has its own commit point (its
+// page written, or removed), so a crash or a failure leaves each one whole
+// or fully locked, never between; a failure of one picture undoes that
+// picture only.
+
+#include "engine/engine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// What became of one picture of a group.
+struct PictureOutcome {
+    bool started = false;  // false: left as it was, because the group was stopped
+    bool done = false;     // locked (or unlocked) now
+    std::string failure;   // why not, when it failed; empty when the engine has
+                           // already told the user (a missing backup)
+};
+
+// Asked before the work on picture index of the group starts; false stops
+// the group there: that picture and those after it are not started.
+using BeforePicture = std::function<bool(std::size_t index)>;
+
+// Locks the unlocked pictures of requests (their locked flags are false).
+// Pictures refused or failing are reported in their outcome; the others go
+// on. Throws only when nothing of the group could be started (the tile or
+// backup folder cannot be made, the record cannot be written).
+std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                      const BeforePicture& beforePicture = {});
+
+// Unlocks the locked pictures of requests, the same way.
+std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                        const BeforePicture& beforePicture = {});
+
+// The outcome's failure as a sentence for the user: what() of the error,
+// or a plain sentence for errors without one (no memory).
+std::string failureText(const std::exception& error);
+
+}  // namespace tavrel

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tavrel {
 namespace {
 
@@ -269,6 +271,34 @@ TEST(Commands, OneFailingPictureIsReportedAndTheOthersGoOn)
     EXPECT_TRUE(stillNotDone.empty());
     EXPECT_TRUE(fs::exists(h.site / "a.gif"));
     EXPECT_TRUE(fs::exists(h.site / "c.jpg"));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Lock, ACrowdedTileFolderGetsACoarserCutAtOnce)
+{
+    test::EngineHarness h;
+    h.useMosaic(100);  // a 450 x 340 picture would be cut 4 x 4, in 4-digit names
+    fs::create_directories(h.site / "Tavrelfiles");
+    for (int n = 0; n < 9990; ++n) {
+        std::string name = std::to_string(n);
+        std::ofstream(h.site / "Tavrelfiles" / (std::string(4 - name.size(), '0') + name + ".jpg"));
+    }
+    test::writeJpeg(test::testPicture(450, 340), h.site / "photo.jpg");
+    const std::string picture = test::readBytes(h.site / "photo.jpg");
+    ASSERT_TRUE(h.lock("photo.jpg"));
+
+    const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(test::readBytes(h.site / "photo.jpg.JS")));
+    EXPECT_EQ(keys.rows * keys.cols, 8) << "the next coarser cut, with 8-digit names";
+    for (const auto& slice : slices(decrypt(keys.scrambleKey, keys.scrambledTileKey), 8))
+        EXPECT_TRUE(fs::exists(h.site / "Tavrelfiles" / (slice + ".jpg"))) << slice;
+    ASSERT_TRUE(h.unlock("photo.jpg"));
+    EXPECT_EQ(test::readBytes(h.site / "photo.jpg"), picture);
+    EXPECT_EQ(test::filesBelow(h.site / "Tavrelfiles").size(), 9991u) << "the other tiles stay";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 # The two commands of the README:
 #   make run    installs what is needed, builds, and opens Tavrel on an example site
-#   make test   installs what is needed, builds, and runs every test
+#   make test   installs what is needed, builds, and runs every test, then the
+#               core's tests again under AddressSanitizer with
+#               UndefinedBehaviorSanitizer, and under ThreadSanitizer
 #   make package  builds the Debian package
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps build run run-cli test package package-check bench clean
+.PHONY: deps build run run-cli test sanitize sanitize-address sanitize-thread package package-check bench clean
 
 deps:
 	scripts/install-deps
@@ -23,6 +25,23 @@ run-cli: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+	$(MAKE) sanitize
+
+# The core, tavrel-cli and their tests (not the window: Qt WebEngine's own
+# code reports leaks that are not ours) built and run under the sanitizers.
+sanitize: sanitize-address sanitize-thread
+
+sanitize-address: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
+	      -DTAVREL_SANITIZE=address,undefined
+	cmake --build build-asan
+	cd build-asan && ctest --output-on-failure -j2
+
+sanitize-thread: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
+	      -DTAVREL_SANITIZE=thread
+	cmake --build build-tsan
+	cd build-tsan && ctest --output-on-failure -j2
 
 # The Debian package, tavrel_VERSION_ARCH.deb in the build folder, and its check
 # (dpkg-deb, lintian, the programs run from a scratch root; also a CTest entry).
@@ -33,7 +52,7 @@ package-check: build
 	scripts/check-package $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan
 
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
 bench: deps

@@ -23,13 +23,13 @@ bool matchesPicturePattern(const std::string& name);
 
 // The matching files of folder, in the navigator's order. Throws Failure
 // when the folder cannot be read.
-std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files = realFileSystem());
+std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files);
 
 // The node for a listed file name.
 NavigatorNode nodeFor(const std::string& name);
 
 // The nodes of folder, in order.
-std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files = realFileSystem());
+std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files);
 
 // The request that Lock or Unlock makes for a ticked node.
 LockRequest requestFor(const NavigatorNode& node);

@@ -187,7 +187,7 @@ void frmOptions::cmdOK_Click()
     choice.privateMetadataRemoved = Check3->isChecked();
     applyOptionsChoice(options_, choice);
     try {
-        saveOptions(options_, optionsFile_);
+        saveOptions(options_, optionsFile_, realFileSystem());
     } catch (const Failure& failure) {
         messages_.warning(
             tr("Saving the options failed: %1").arg(QString::fromStdString(failure.what())).toStdString());

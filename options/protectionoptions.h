@@ -47,10 +47,10 @@ fs::path optionsFilePath(const fs::path& programFolder);
 // Reads the record from file. A missing file is created empty, and a missing
 // or short file reads as zeros beyond its end. Throws Failure when the file
 // can neither be read nor created.
-ProtectionOptions loadOptions(const fs::path& file, FileSystem& files = realFileSystem());
+ProtectionOptions loadOptions(const fs::path& file, FileSystem& files);
 
 // Writes the record over the first 24 bytes of file, keeping any bytes after
 // them and creating the file when missing. Throws Failure on error.
-void saveOptions(const ProtectionOptions& options, const fs::path& file, FileSystem& files = realFileSystem());
+void saveOptions(const ProtectionOptions& options, const fs::path& file, FileSystem& files);
 
 }  // namespace tavrel

@@ -108,14 +108,14 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
     result = cli.run("options --quality 10 --mosaic off --private-metadata remove");
     EXPECT_EQ(result.output, "JpegQuality 85\nMosaicReinforced -1\nMosaicEnabled 0\nTileWidth 100\n"
                              "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved -1\n");
-    auto saved = loadOptions(optionsFilePath(cli.program));
+    auto saved = loadOptions(optionsFilePath(cli.program), realFileSystem());
     EXPECT_EQ(saved.MosaicEnabled, 0);
     EXPECT_EQ(saved.TileWidth, 100);
     EXPECT_EQ(saved.KeyLength, 50);
     EXPECT_EQ(saved.PrivateMetadataRemoved, -1);
     EXPECT_EQ(static_cast<unsigned char>(test::readBytes(optionsFilePath(cli.program))[12]), 0xFF);
     result = cli.run("options --private-metadata keep");
-    EXPECT_EQ(loadOptions(optionsFilePath(cli.program)).PrivateMetadataRemoved, 0);
+    EXPECT_EQ(loadOptions(optionsFilePath(cli.program), realFileSystem()).PrivateMetadataRemoved, 0);
     EXPECT_EQ(cli.run("options --private-metadata sometimes").status, 2);
 }
 

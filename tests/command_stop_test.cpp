@@ -30,7 +30,7 @@ TEST(CommandStop, AStopAfterTheFirstPictureLeavesTheOthersUntouched)
         std::vector<std::size_t> reports;
         int asked = 0;
         const auto notDone = runCommand(
-            command, siteNodes(h.site), h.context(),
+            command, siteNodes(h.site, realFileSystem()), h.context(),
             [&](std::size_t done, std::size_t, const std::string&) { reports.push_back(done); },
             [&] { return ++asked > 1; });  // the user stops while the first picture is in hand
 
@@ -60,7 +60,7 @@ TEST(CommandStop, ANeverAnsweringStopChangesNothing)
         test::writeGif(test::testPicture(12, 8), h.site / name);
     std::vector<std::size_t> reports;
     const auto notDone = runCommand(
-        Command::Lock, siteNodes(h.site), h.context(),
+        Command::Lock, siteNodes(h.site, realFileSystem()), h.context(),
         [&](std::size_t done, std::size_t, const std::string&) { reports.push_back(done); }, [] { return false; });
     EXPECT_TRUE(notDone.empty());
     EXPECT_EQ(reports, (std::vector<std::size_t>{0, 1, 2}));  // the closing report too

@@ -34,7 +34,7 @@ TEST(SiteListing, NodesOfAFolderWithMixedCases)
         {"photo.gif.Htm", "photo.gif", true, false},
         {"Zeta.Jpg", "Zeta.Jpg", false, true},
     };
-    const auto nodes = siteNodes(site.path());
+    const auto nodes = siteNodes(site.path(), realFileSystem());
     ASSERT_EQ(nodes.size(), std::size(expected));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         SCOPED_TRACE(expected[i].key);
@@ -50,7 +50,7 @@ TEST(SiteListing, NodesOfAFolderWithMixedCases)
 
 TEST(SiteListing, MissingFolderIsAnError)
 {
-    EXPECT_THROW(siteNodes("/nonexistent-site-folder"), Failure);
+    EXPECT_THROW(siteNodes("/nonexistent-site-folder", realFileSystem()), Failure);
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST(Commands, OneFailingPictureIsReportedAndTheOthersGoOn)
     fs::remove_all(backupFolder(h.program));  // the command makes it
     putPicture(h.site, "a.gif");
     putPicture(h.site, "c.jpg");
-    auto nodes = siteNodes(h.site);
+    auto nodes = siteNodes(h.site, realFileSystem());
     nodes.insert(nodes.begin() + 1, nodeFor("b.gif"));  // listed, then deleted by someone
     std::vector<std::size_t> seen;
     const auto notDone = runCommand(Command::Lock, nodes, h.context(),
@@ -267,7 +267,7 @@ TEST(Commands, OneFailingPictureIsReportedAndTheOthersGoOn)
     EXPECT_TRUE(fs::exists(h.site / "c.jpg.htm"));
 
     // Unlock passes over unlocked nodes.
-    const auto stillNotDone = runCommand(Command::Unlock, siteNodes(h.site), h.context());
+    const auto stillNotDone = runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context());
     EXPECT_TRUE(stillNotDone.empty());
     EXPECT_TRUE(fs::exists(h.site / "a.gif"));
     EXPECT_TRUE(fs::exists(h.site / "c.jpg"));

@@ -15,12 +15,12 @@ TEST(OptionsFile, MissingFileIsCreatedEmptyAndReadsAsZeros)
 {
     test::ScratchFolder folder;
     const auto file = optionsFilePath(folder.path());
-    EXPECT_EQ(loadOptions(file), ProtectionOptions{});
+    EXPECT_EQ(loadOptions(file, realFileSystem()), ProtectionOptions{});
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 0u);
 
     // OK on an all-zero record writes 24 zero bytes.
-    saveOptions(ProtectionOptions{}, file);
+    saveOptions(ProtectionOptions{}, file, realFileSystem());
     EXPECT_EQ(readBytes(file), std::string(24, '\0'));
 }
 
@@ -45,11 +45,11 @@ TEST(OptionsFile, ShortFileReadsZerosAndIsExtendedOnSave)
     test::ScratchFolder folder;
     const auto file = optionsFilePath(folder.path());
     writeBytes(file, std::string("\x55\x00\x01", 3));
-    const auto loaded = loadOptions(file);
+    const auto loaded = loadOptions(file, realFileSystem());
     EXPECT_EQ(loaded.JpegQuality, 0x55);
     EXPECT_EQ(loaded.reserved1, 1);
     EXPECT_EQ(loaded.KeyLength, 0);
-    saveOptions(loaded, file);
+    saveOptions(loaded, file, realFileSystem());
     EXPECT_EQ(readBytes(file).size(), 24u);
 }
 
@@ -63,11 +63,11 @@ TEST(OptionsFile, TailAndReservedFieldsSurviveSaves)
     content += "tail bytes";
     writeBytes(file, content);
 
-    auto options = loadOptions(file);
+    auto options = loadOptions(file, realFileSystem());
     options.KeyLength = 50;
-    saveOptions(options, file);
+    saveOptions(options, file, realFileSystem());
     options.JpegQuality = 60;
-    saveOptions(options, file);
+    saveOptions(options, file, realFileSystem());
 
     const std::string saved = readBytes(file);
     EXPECT_EQ(saved.size(), content.size());
@@ -75,14 +75,14 @@ TEST(OptionsFile, TailAndReservedFieldsSurviveSaves)
     EXPECT_EQ(saved[2], 7);
     EXPECT_EQ(saved[14], 9);
     EXPECT_EQ(saved[21], 1);
-    EXPECT_EQ(loadOptions(file).KeyLength, 50);
-    EXPECT_EQ(loadOptions(file).JpegQuality, 60);
+    EXPECT_EQ(loadOptions(file, realFileSystem()).KeyLength, 50);
+    EXPECT_EQ(loadOptions(file, realFileSystem()).JpegQuality, 60);
 }
 
 TEST(OptionsFile, UnwritableProgramFolderIsAnError)
 {
-    EXPECT_THROW(loadOptions("/nonexistent-folder/options.dat"), Failure);
-    EXPECT_THROW(saveOptions({}, "/nonexistent-folder/options.dat"), Failure);
+    EXPECT_THROW(loadOptions("/nonexistent-folder/options.dat", realFileSystem()), Failure);
+    EXPECT_THROW(saveOptions({}, "/nonexistent-folder/options.dat", realFileSystem()), Failure);
 }
 
 TEST(OptionsChoice, QualityTextByItsLeadingNumber)

@@ -93,7 +93,7 @@ private slots:
         window->Text1->setText(text);
         window->cmdOK->click();
         QCOMPARE(options.JpegQuality, stored);
-        QCOMPARE(loadOptions(file_).JpegQuality, stored);
+        QCOMPARE(loadOptions(file_, realFileSystem()).JpegQuality, stored);
         if (refused) {
             QCOMPARE(messages_.texts.size(), std::size_t(1));
             QCOMPARE(QString::fromStdString(messages_.texts[0]),
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(options.MosaicEnabled, std::int16_t(0));
         QCOMPARE(options.MosaicReinforced, std::int16_t(-1));
         QCOMPARE(options.TileWidth, std::int16_t(199));
-        QCOMPARE(loadOptions(file_), options);
+        QCOMPARE(loadOptions(file_, realFileSystem()), options);
     }
 
     void cancelEscapeAndCloseBoxChangeNothing()

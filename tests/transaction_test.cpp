@@ -47,7 +47,7 @@ struct Scenario {
 
 bool lockAll(EngineHarness& h)
 {
-    return runCommand(Command::Lock, siteNodes(h.site), h.context()).empty();
+    return runCommand(Command::Lock, siteNodes(h.site, realFileSystem()), h.context()).empty();
 }
 
 const Scenario scenarios[] = {
@@ -130,7 +130,7 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
             if (!problems.empty())
                 continue;
             // Whatever state it is in, the site unlocks to its pictures.
-            EXPECT_TRUE(runCommand(Command::Unlock, siteNodes(h.site), h.context()).empty());
+            EXPECT_TRUE(runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context()).empty());
             for (const auto& [name, bytes] : originals)
                 EXPECT_EQ(test::readBytes(h.site / name), bytes) << name;
         }

@@ -194,7 +194,7 @@ int status(const Request& request, const fs::path& programFolder)
     std::vector<std::pair<std::string, bool>> pictures;
     for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
         try {
-            for (const auto& node : siteNodes(folder.path))
+            for (const auto& node : siteNodes(folder.path, realFileSystem()))
                 pictures.emplace_back(sitePath(folder.relative, node.text), node.locked);
         } catch (const Failure& failure) {
             if (folder.relative.empty())
@@ -222,7 +222,7 @@ int status(const Request& request, const fs::path& programFolder)
 ProtectionOptions loadOrWarn(const fs::path& programFolder, MessageSink& messages)
 {
     try {
-        return loadOptions(optionsFilePath(programFolder));
+        return loadOptions(optionsFilePath(programFolder), realFileSystem());
     } catch (const Failure& failure) {
         messages.warning(std::string("Reading the options failed: ") + failure.what());
         return {};
@@ -250,7 +250,7 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     for (auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
         std::vector<NavigatorNode> nodes;
         try {
-            nodes = siteNodes(folder.path);
+            nodes = siteNodes(folder.path, realFileSystem());
         } catch (const Failure& failure) {
             if (folder.relative.empty())
                 throw;
@@ -351,7 +351,7 @@ int options(const Request& request, const fs::path& programFolder)
     const bool change = request.quality || request.keyLength || request.mosaic || request.privateMetadata;
     ProtectionOptions record;
     try {
-        record = loadOptions(file);
+        record = loadOptions(file, realFileSystem());
     } catch (const Failure& failure) {
         if (!change) {
             terminal.warning(std::string("Reading the options failed: ") + failure.what());
@@ -389,7 +389,7 @@ int options(const Request& request, const fs::path& programFolder)
     if (change) {
         applyOptionsChoice(record, choice);
         try {
-            saveOptions(record, file);
+            saveOptions(record, file, realFileSystem());
         } catch (const Failure& failure) {
             terminal.warning(std::string("Saving the options failed: ") + failure.what());
             return exitNotDone;

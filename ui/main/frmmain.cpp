@@ -277,7 +277,7 @@ void frmMain::Form_Load(const QString& startFolder)
 {
     // 1. The options, from options.dat (made empty when missing).
     try {
-        options_ = loadOptions(optionsFilePath(programFolder_));
+        options_ = loadOptions(optionsFilePath(programFolder_), realFileSystem());
     } catch (const Failure& failure) {
         messages_->warning(
             tr("Reading the options failed: %1").arg(QString::fromStdString(failure.what())).toStdString());

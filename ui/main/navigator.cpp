@@ -132,7 +132,7 @@ void frmMain::showtree()
 
     File1->clear();
     try {
-        for (const auto& name : listSiteFiles(pathOf(dir1Path_)))
+        for (const auto& name : listSiteFiles(pathOf(dir1Path_), realFileSystem()))
             File1->addItem(QString::fromStdString(name));
     } catch (const Failure& failure) {
         messages_->warning(failure.what());

@@ -45,6 +45,12 @@ struct Scenario {
     std::function<bool(EngineHarness&)> run;
 };
 
+// Names the scenario in test listings instead of its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
 bool lockAll(EngineHarness& h)
 {
     return runCommand(Command::Lock, siteNodes(h.site, realFileSystem()), h.context()).empty();

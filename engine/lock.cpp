@@ -273,8 +273,49 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     lock.planned = true;
 }
 
+// A picture of the group read again for its cut (the first look kept
+// nothing in memory), in the cut decided for it.
+MosaicCut readForCut(const PictureLock& lock, const EngineContext& context)
+{
+    MosaicCut cut = prepareCut(lock.request, lock.set.picture, context);
+    if (cut.rows * cut.cols > lock.cut.rows * lock.cut.cols) {
+        cut.rows = lock.cut.rows;  // made coarser for the room in the tile folder
+        cut.cols = lock.cut.cols;
+    }
+    return cut;
+}
+
+// A picture read and decoding ahead while the one before it is cut, with
+// what the reader said of it, to be told in its turn.
+struct ReadAhead {
+    std::size_t index = 0;
+    MosaicCut cut;
+    std::vector<std::string> messages;
+};
+
+class CollectedMessages : public MessageSink {
+public:
+    void warning(std::string_view text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+};
+
+std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context)
+{
+    if (lock.cut.rows * lock.cut.cols <= 1)
+        return std::nullopt;  // nothing to decode: read in its turn
+    ReadAhead ahead;
+    ahead.index = index;
+    CollectedMessages collected;
+    const EngineContext collecting{context.workingfolder, context.programFolder, context.options, collected,
+                                   context.files,         context.random};
+    ahead.cut = readForCut(lock, collecting);
+    ahead.messages = std::move(collected.texts);
+    decodeAhead(ahead.cut);
+    return ahead;
+}
+
 // The backup, the tiles and the script of one picture, none flushed yet.
-void writeLock(PictureLock& lock, const EngineContext& context)
+void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
 {
     FileSystem& files = context.files;
     // An older backup here is this picture's own from an earlier lock that
@@ -285,12 +326,6 @@ void writeLock(PictureLock& lock, const EngineContext& context)
     files.copyNewFile(lock.set.picture, lock.set.backup);
     lock.written.push_back(lock.set.backup);
 
-    // Read again for the cut: the first look kept nothing in memory.
-    MosaicCut cut = prepareCut(lock.request, lock.set.picture, context);
-    if (cut.rows * cut.cols > lock.cut.rows * lock.cut.cols) {
-        cut.rows = lock.cut.rows;  // made coarser for the room in the tile folder
-        cut.cols = lock.cut.cols;
-    }
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
         lock.written.insert(lock.written.end(), mosaic.tiles.begin(), mosaic.tiles.end());
@@ -374,6 +409,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     bool stopped = false;
     bool cleanEnd = true;
     std::vector<fs::path> written;
+    std::optional<ReadAhead> ahead;
     for (std::size_t i = 0; i < locks.size(); ++i) {
         PictureLock& lock = locks[i];
         if (!lock.planned) {
@@ -389,13 +425,36 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         }
         lock.outcome.started = true;
         try {
-            writeLock(lock, context);
+            // While this picture is cut on both cores, the next one to be
+            // cut is read and decoded beside it: at most two decoded
+            // pictures are in memory.
+            MosaicCut cut;
+            if (ahead && ahead->index == i) {
+                for (const auto& text : ahead->messages)
+                    context.messages.warning(text);
+                cut = std::move(ahead->cut);
+            } else {
+                cut = readForCut(lock, context);
+            }
+            ahead.reset();
+            for (std::size_t j = i + 1; j < locks.size(); ++j) {
+                if (!locks[j].planned)
+                    continue;
+                try {
+                    ahead = readAhead(locks[j], j, context);
+                } catch (const std::exception&) {
+                    // Read again in its turn, where its failure is told.
+                }
+                break;
+            }
+            writeLock(lock, context, std::move(cut));
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
             cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
         }
     }
+    ahead.reset();
     const auto failAll = [&](const std::exception& error) {
         for (auto& lock : locks) {
             if (lock.planned && lock.outcome.started && !lock.failed()) {

@@ -172,6 +172,27 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     return outcome;
 }
 
+// Decodes a JPEG to be cut and turns it as a browser shows it.
+DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source)
+{
+    DecodedJpeg decoded;
+    CollectedMessages messages;
+    auto surface = std::make_shared<cDIBSection>();
+    if (DecodeJpegData(*surface, jpeg, source, messages)) {
+        decoded.profile = std::move(jpeg.iccSegments);
+        const int orientation = jpeg.orientation;
+        jpeg.bytes = {};  // not needed while the picture is turned
+        if (orientation != 1) {
+            surface = orientedSurface(*surface, orientation);
+            if (!surface)
+                messages.warning("Cannot create DIB");
+        }
+        decoded.surface = std::move(surface);
+    }
+    decoded.messages = std::move(messages.texts);
+    return decoded;
+}
+
 MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
                            const TileWriter& write)
 {
@@ -194,23 +215,18 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
         cut.jpeg.reset();
         return cutGeneral(cut, bytes, tileKey, context);
     }
-    if (!DecodeJpegData(*surfaceOfLastLock, *cut.jpeg, cut.source, context.messages))
-        return outcome;
-    const std::string profile = std::move(cut.jpeg->iccSegments);
+    DecodedJpeg decoded = cut.decoded.valid() ? cut.decoded.get() : decodeForCut(std::move(*cut.jpeg), cut.source);
     cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
-    if (orientation != 1) {
-        auto shown = orientedSurface(*surfaceOfLastLock, orientation);
-        if (!shown) {
-            context.messages.warning("Cannot create DIB");
-            return outcome;
-        }
-        surfaceOfLastLock = std::move(shown);
-    }
+    for (const auto& text : decoded.messages)
+        context.messages.warning(text);
+    if (!decoded.surface)
+        return outcome;
+    surfaceOfLastLock = std::move(decoded.surface);
 
     planCut(outcome, cut, width, height, tileKey, context);
     cutOrCleanUp(outcome, context, [&] {
         surfaceOfLastLock->partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write,
-                                    profile);
+                                    decoded.profile);
     });
     return outcome;
 }
@@ -253,6 +269,28 @@ MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const Engi
     if (cut.rows * cut.cols > 1)
         cut.bytes = std::move(bytes);
     return cut;
+}
+
+void decodeAhead(MosaicCut& cut)
+{
+    if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.jpeg->cmyk || cut.rows * cut.cols <= 1
+        || cut.decoded.valid())
+        return;
+    // The header's fields stay behind for the cut; the bytes go along.
+    JpegData data;
+    data.bytes = std::move(cut.jpeg->bytes);
+    data.width = cut.jpeg->width;
+    data.height = cut.jpeg->height;
+    data.orientation = cut.jpeg->orientation;
+    data.cmyk = cut.jpeg->cmyk;
+    data.iccSegments = std::move(cut.jpeg->iccSegments);
+    try {
+        cut.decoded = std::async(std::launch::async, [data = std::move(data), source = cut.source]() mutable {
+            return decodeForCut(std::move(data), source);
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: it is decoded in its turn.
+    }
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

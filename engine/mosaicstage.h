@@ -45,6 +45,14 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
 
 // A picture read for the stage, with the cut its size calls for: rows and
 // cols of 1, 2 or 4 (both 1 when it is not cut).
+// A JPEG to be cut, decoded: its pixels as a browser shows them, its colour
+// profile, and what the reader had to say of it.
+struct DecodedJpeg {
+    std::shared_ptr<cDIBSection> surface;  // nothing when it could not be decoded
+    std::string profile;
+    std::vector<std::string> messages;
+};
+
 struct MosaicCut {
     PictureFormat format = PictureFormat::Jpeg;
     fs::path source;               // where its bytes are read from
@@ -52,7 +60,13 @@ struct MosaicCut {
     std::string bytes;             // a PNG or WebP to be cut
     int rows = 1;
     int cols = 1;
+    std::future<DecodedJpeg> decoded;  // a JPEG decoded ahead (see decodeAhead)
 };
+
+// Starts decoding a JPEG that is to be cut on another thread, so that it is
+// ready when its turn comes while the picture before it is cut on this one.
+// Nothing happens for other pictures, or when no thread can be had.
+void decodeAhead(MosaicCut& cut);
 
 // Reads picture file source in format (a JPEG always, after the reader's
 // message when it cannot; a PNG or WebP when the mosaic is on) and decides

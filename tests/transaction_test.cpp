@@ -3,8 +3,11 @@
 // site folder or fully locked, byte for byte, with nothing stray about.
 
 #include "engine/commands.h"
+#include "engine/keys.h"
+#include "engine/pagescript.h"
 #include "engine/recovery.h"
 #include "platform/failure.h"
+#include "platform/faultpoints.h"
 #include "support/engineharness.h"
 #include "support/faultinjection.h"
 #include "support/pictures.h"
@@ -145,6 +148,95 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
 
 INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Half states that earlier versions left, without any record: the next
+// command gets the site out of each.
+TEST(Recovery, RepairsWhatEarlierVersionsLeft)
+{
+    struct Case {
+        const char* what;
+        std::function<void(EngineHarness&)> damage;
+        bool locked;  // what the picture is afterwards
+    } const cases[] = {
+        {"a lock stopped before its backup: picture, page and script, no backup",
+         [](EngineHarness& h) {
+             const std::string bytes = test::readBytes(backupPath(h.context(), "photo.jpg"));
+             fs::remove(backupPath(h.context(), "photo.jpg"));
+             test::writeBytes(h.site / "photo.jpg", bytes);
+         },
+         true},
+        {"an unlock stopped after its page: picture and script, no page",
+         [](EngineHarness& h) {
+             fs::copy_file(backupPath(h.context(), "photo.jpg"), h.site / "photo.jpg");
+             fs::remove(h.site / "photo.jpg.htm");
+         },
+         false},
+        {"a lock stopped before its page, tiles already gone",
+         [](EngineHarness& h) {
+             fs::copy_file(backupPath(h.context(), "photo.jpg"), h.site / "photo.jpg");
+             fs::remove(h.site / "photo.jpg.htm");
+             const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(test::readBytes(h.site / "photo.jpg.JS")));
+             const std::string tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
+             for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys.rows * keys.cols)))
+                 fs::remove(h.site / "Tavrelfiles" / (slice + keys.tileExtension));
+         },
+         false},
+        {"temporary files of a write that never ended, and no guard page",
+         [](EngineHarness& h) {
+             test::writeBytes(h.site / ".photo.jpg.JS.tavrel-123456", "half");
+             test::writeBytes(h.site / "Tavrelfiles" / ".tavrel-77-1.tmp", "half");
+             test::writeBytes(backupPath(h.context(), ".photo.jpg.tavrel-9"), "half a picture");
+             fs::remove(h.site / "Tavrelfiles" / "index.htm");
+         },
+         true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EngineHarness h;
+        h.useMosaic(100);
+        const Originals originals = putPictures(h, {{"photo.jpg", 300}, {"other.gif", 40}});
+        ASSERT_TRUE(h.lock("photo.jpg"));
+        ASSERT_TRUE(h.lock("other.gif"));
+        test.damage(h);
+
+        recoverSite(h.context());
+        for (const auto& problem : test::siteProblems(h.site, h.program, originals))
+            ADD_FAILURE() << problem;
+        EXPECT_EQ(test::isLocked(h.site, "photo.jpg"), test.locked);
+        EXPECT_TRUE(test::isLocked(h.site, "other.gif")) << "the other picture is left as it was";
+        EXPECT_TRUE(runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+        for (const auto& [name, bytes] : originals)
+            EXPECT_EQ(test::readBytes(h.site / name), bytes) << name;
+    }
+}
+
+TEST(Commands, AnyExceptionIsThePicturesFailureAndTheOthersGoOn)
+{
+    EngineHarness h;
+    const Originals originals = putPictures(h, {{"a.gif", 30}, {"b.gif", 30}});
+    // Out of memory while b.gif's tile is written.
+    faults::setHook([](faults::Change change, const fs::path& target) {
+        if (change == faults::Change::WriteNew && target.extension() == ".gif"
+            && target.parent_path().filename() == "Tavrelfiles") {
+            static int tiles = 0;
+            if (++tiles == 2)
+                throw std::bad_alloc();
+        }
+    });
+    const auto notDone = runCommand(Command::Lock, siteNodes(h.site, realFileSystem()), h.context());
+    faults::setHook({});
+    EXPECT_EQ(notDone, std::vector<std::string>{"b.gif"});
+    ASSERT_EQ(h.messages.texts.size(), 1u);
+    EXPECT_EQ(h.messages.texts[0], "Locking b.gif failed: there is not enough memory for it");
+    EXPECT_TRUE(test::isLocked(h.site, "a.gif"));
+    EXPECT_TRUE(test::siteProblems(h.site, h.program, originals).empty());
+}
 
 }  // namespace
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -24,8 +25,10 @@ struct DeviceContext {
 
 namespace {
 
-int contexts = 0;
-int bitmaps = 0;
+// Counted from every thread that makes or frees a surface (pictures are
+// decoded on more than one).
+std::atomic<int> contexts{0};
+std::atomic<int> bitmaps{0};
 ClipboardHook clipboardHook;
 bool clipboardOpen = false;
 

@@ -71,6 +71,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             notDone.push_back(request.name);
     };
     bool stopped = false;
+    FolderNames names;  // read once for the whole command
     for (std::size_t i = 0; i < total && !stopped;) {
         // A relock goes alone; other pictures go in groups.
         const LockRequest first = requestFor(*work[i]);
@@ -83,6 +84,9 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             }
             PictureOutcome outcome;
             outcome.started = true;
+            names.read = false;  // a relock reads the folders itself; read them again after it
+            names.tiles = {};
+            names.siteLowered.clear();
             try {
                 outcome.done = lockpicture(first, context);
             } catch (const std::exception& error) {

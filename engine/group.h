@@ -7,9 +7,11 @@
 // picture only.
 
 #include "engine/engine.h"
+#include "engine/keydraw.h"
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrel {
@@ -26,12 +28,22 @@ struct PictureOutcome {
 // the group there: that picture and those after it are not started.
 using BeforePicture = std::function<bool(std::size_t index)>;
 
+// The names in use in a site folder and its tile folder, read once for a
+// whole command and kept up to date by the groups of its locks, so that a
+// batch never reads its folders again picture after picture.
+struct FolderNames {
+    bool read = false;
+    TakenNames tiles;                             // names taken in the tile folder
+    std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
+};
+
 // Locks the unlocked pictures of requests (their locked flags are false).
 // Pictures refused or failing are reported in their outcome; the others go
 // on. Throws only when nothing of the group could be started (the tile or
 // backup folder cannot be made, the record cannot be written).
+// names, when given, is read on first use and kept up to date.
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
-                                      const BeforePicture& beforePicture = {});
+                                      const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
 
 // Unlocks the locked pictures of requests, the same way.
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,

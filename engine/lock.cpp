@@ -358,7 +358,7 @@ bool undoQuietly(const EngineContext& context, const JournalEntry& entry) noexce
 }  // namespace
 
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
-                                      const BeforePicture& beforePicture)
+                                      const BeforePicture& beforePicture, FolderNames* names)
 {
     FileSystem& files = context.files;
     std::vector<PictureLock> locks(requests.size());
@@ -370,11 +370,17 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     const fs::path backups = siteBackupFolder(context.workingfolder, context.programFolder);
     const fs::path tileFolder = tileFolderOf(context.workingfolder);
 
-    // The names in use are read once for the whole group.
-    TakenNames taken = TakenNames::of(files, tileFolder);
-    std::unordered_set<std::string> siteNames;
-    for (const auto& file : files.listFiles(context.workingfolder))
-        siteNames.insert(lowered(file));
+    // The names in use are read once for the whole group, or the command.
+    FolderNames ownNames;
+    FolderNames& inUse = names ? *names : ownNames;
+    if (!inUse.read) {
+        inUse.tiles = TakenNames::of(files, tileFolder);
+        for (const auto& file : files.listFiles(context.workingfolder))
+            inUse.siteLowered.insert(lowered(file));
+        inUse.read = true;
+    }
+    TakenNames& taken = inUse.tiles;
+    std::unordered_set<std::string>& siteNames = inUse.siteLowered;
 
     JournalRecord record{{}, context.workingfolder, {}};
     for (auto& lock : locks) {

@@ -183,14 +183,14 @@ void repairEarlierHalfStates(const EngineContext& context)
     }
     for (const auto& name : scripted) {
         const PictureFiles set = filesOf(context, name);
-        const std::string text = files.readFile(set.script);
-        if (!isGeneratedPageScript(text))
-            continue;  // an author's file
         const bool paged = pageOf(files, set).has_value();
         const bool backedUp = files.isRegularFile(set.backup);
         const bool pictured = files.isRegularFile(set.picture);
         if (paged && (backedUp || !pictured))
             continue;  // locked (or a picture without backup: nothing to do safely)
+        const std::string text = files.readFile(set.script);
+        if (!isGeneratedPageScript(text))
+            continue;  // an author's file
         if (!paged && !pictured && !backedUp) {
             context.messages.warning("The page script " + set.script.filename().string()
                                      + " has no page and no picture or backup to go with it; it was left.");

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "engine/backuprecord.h"
 #include "engine/journal.h"
 #include "engine/keydraw.h"
 #include "engine/keys.h"
@@ -275,6 +276,7 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
         files.flushFolder(context.workingfolder);
         files.removeFile(set.picture);
         files.flushFolder(context.workingfolder);
+        recordBackup(context, request.name);
         removeRecord(files, record);
     } catch (const std::exception&) {
         backupCopy.waitQuietly();

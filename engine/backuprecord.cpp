@@ -135,15 +135,24 @@ BackupRecord readBackupRecord(FileSystem& files, const fs::path& file)
 
 void recordBackup(const EngineContext& context, const std::string& name)
 {
+    recordBackups(context, {name});
+}
+
+void recordBackups(const EngineContext& context, const std::vector<std::string>& names)
+{
+    std::map<std::string, BackupSum> sums;
+    for (const auto& name : names) {
+        const std::string bytes = context.files.readFile(filesOf(context, name).backup);
+        sums[name] = BackupSum{bytes.size(), sha256Hex(bytes)};
+    }
     // One writer per site folder is the site lock's work; this keeps two
     // threads of one command from losing each other's lines.
     static std::mutex writing;
     const std::lock_guard<std::mutex> lock(writing);
-    const PictureFiles set = filesOf(context, name);
-    const std::string bytes = context.files.readFile(set.backup);
     const fs::path file = backupRecordFile(context.workingfolder, context.programFolder);
     BackupRecord record = readBackupRecord(context.files, file);
-    record.sums[name] = BackupSum{bytes.size(), sha256Hex(bytes)};
+    for (auto& [name, sum] : sums)
+        record.sums[name] = std::move(sum);
     context.files.writeFile(file, backupRecordText(record));
 }
 

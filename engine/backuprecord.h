@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
@@ -61,6 +62,10 @@ BackupRecord readBackupRecord(FileSystem& files, const fs::path& file);
 // the backup cannot be read or the record cannot be written; the record is
 // then as it was. Safe to call from several threads.
 void recordBackup(const EngineContext& context, const std::string& name);
+
+// The same for several pictures at once, with one write of the record: for
+// a group of pictures committed together.
+void recordBackups(const EngineContext& context, const std::vector<std::string>& names);
 
 enum class BackupState {
     Same,       // the bytes that were locked

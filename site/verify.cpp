@@ -119,19 +119,25 @@ private:
         const PictureFiles set = pictureFiles(folder_, program_, name);
         const std::string picture = sitePathOf(name);
         const std::string scriptName = name + std::string(scriptSuffix);
+        // A lock of an earlier version that stopped before its backup, with
+        // its script and tiles whole: the recovery finishes it.
+        bool lockToFinish = !files_.isRegularFile(set.backup) && files_.isRegularFile(set.script);
         if (const auto script = findIgnoringCase(files_, folder_, scriptName)) {
             const auto keys = readPageScriptKeys(files_.readFile(*script));
             if (const auto* damage = std::get_if<std::string>(&keys)) {
                 unreadableScripts_ = true;
+                lockToFinish = false;
                 const std::string file = sitePathOf(script->filename().string());
                 add(finding::unreadableScript, file, picture, false,
                     file + ": the page script cannot be read back: " + *damage);
             } else {
                 for (const auto& tile : tilesNamedBy(std::get<PageScriptKeys>(keys))) {
                     namedTiles_.insert(tile);
-                    if (!files_.isRegularFile(set.tile(tile)))
-                        add(finding::missingTile, tileSitePath(tile), picture, false,
-                            picture + ": its tile " + tileSitePath(tile) + " is missing");
+                    if (files_.isRegularFile(set.tile(tile)))
+                        continue;
+                    lockToFinish = false;
+                    add(finding::missingTile, tileSitePath(tile), picture, false,
+                        picture + ": its tile " + tileSitePath(tile) + " is missing");
                 }
             }
         } else {
@@ -139,7 +145,7 @@ private:
                 sitePathOf(pageName) + ": protected page without its page script " + scriptName);
         }
         if (files_.exists(set.picture))
-            add(finding::pictureBesidePage, picture, picture, false,
+            add(finding::pictureBesidePage, picture, picture, lockToFinish && files_.isRegularFile(set.picture),
                 picture + ": the picture stands beside its protected page " + pageName);
         checkBackup(set, picture, record);
     }

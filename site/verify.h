@@ -7,8 +7,8 @@
 // files are what it reports). A repair mends only what is safe to mend: it
 // runs the recovery (unfinished transactions finished or undone, temporary
 // files removed, a missing guard page written, half states of earlier
-// versions settled) and removes orphan tiles; it never removes a backup or
-// a picture. Then it checks again.
+// versions settled) and removes orphan tiles; it never removes a backup, nor
+// a picture whose bytes are not in its backup. Then it checks again.
 //
 // Each finding is one line, "FILE: what is wrong", where FILE is a site path
 // ("gallery/photo.jpg", "gallery/Tavrelfiles/0123.jpg") or, for a file of the

@@ -6,6 +6,8 @@
 #include "engine/journal.h"
 #include "engine/keys.h"
 #include "engine/pagescript.h"
+#include "site/verify.h"
+#include "support/engineharness.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
 #include "support/sitestate.h"
@@ -207,6 +209,34 @@ TEST(Verify, FindsEachDamageAndRepairsOnlyWhatIsSafe)
     result = s.run("verify " + shellQuote((s.site / "old").string()));
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, "y.gif: its backup is unchecked: it was locked before backups were recorded\n");
+}
+
+// What an earlier version could leave: the page, script and tiles written,
+// the picture not yet moved to its backup. The repair finishes the lock, and
+// the backup it makes is recorded.
+TEST(Verify, RepairFinishesALockThatStoppedBeforeItsBackup)
+{
+    test::EngineHarness h;
+    test::writeGif(test::testPicture(20, 10), h.site / "p.gif");
+    const std::string bytes = readBytes(h.site / "p.gif");
+    ASSERT_TRUE(h.lock("p.gif"));
+    const fs::path backup = test::backupFileOf(h.site, h.program, "p.gif");
+    fs::rename(backup, h.site / "p.gif");
+    fs::remove(backupRecordFile(h.site, h.program));
+
+    Lines found;
+    for (const auto& finding : verifyFolder(h.files, h.site, {}, h.program))
+        found.push_back(finding.text + (finding.repairable ? " (repairable)" : ""));
+    EXPECT_EQ(found, (Lines{"p.gif: the picture stands beside its protected page p.gif.htm (repairable)",
+                            "p.gif: its backup " + backup.string() + " is missing"}));
+
+    const SiteVerification result = verifySite(h.site, {fs::path()}, h.program, true, h.messages);
+    EXPECT_TRUE(result.sound());
+    EXPECT_EQ(result.findings.size(), 0u) << result.findings.front().text;
+    EXPECT_EQ(result.repaired.size(), 2u);
+    EXPECT_EQ(h.messages.texts, Lines{"The unfinished lock of p.gif was finished."});
+    EXPECT_EQ(readBytes(backup), bytes);
+    EXPECT_TRUE(test::siteProblems(h.site, h.program, {{"p.gif", bytes}}).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   S/Tavrelfiles/index.htm          guard page of the tile folder
 //   S/Tavrelfiles/<slice>.jpg|.gif   its tiles, named by slices of KEY3
 //   P/backup/<site id>/name          the picture's bytes (P: program folder)
+//   P/backup/<site id>/Tavrel.sums   size and SHA-256 of each backup (engine/backuprecord.h)
 // and while a lock or unlock of the site is under way:
 //   P/journal/<site id>/<n>.rec      its transaction record
 //   P/journal/<site id>.lock         held by the one command at work on S

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 #include "engine/group.h"
 
+#include "engine/backuprecord.h"
 #include "engine/journal.h"
 #include "engine/keydraw.h"
 #include "engine/keys.h"
@@ -519,6 +520,15 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     try {
         if (removed)
             files.flushFolder(context.workingfolder);
+        // What each backup holds, for verify, before the record goes: until
+        // then a crash leads the recovery to write it.
+        std::vector<std::string> locked;
+        for (const auto& lock : locks) {
+            if (lock.outcome.done && !lock.failed())
+                locked.push_back(lock.request.name);
+        }
+        if (!locked.empty())
+            recordBackups(context, locked);
         if (cleanEnd)
             removeRecord(files, record);
     } catch (const std::exception& error) {

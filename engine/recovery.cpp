@@ -1,5 +1,6 @@
 #include "engine/recovery.h"
 
+#include "engine/backuprecord.h"
 #include "engine/keys.h"
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
@@ -72,6 +73,8 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
             if (std::find(live.begin(), live.end(), tile) == live.end())
                 removeIfPresent(files, set.tile(tile));
         }
+        if (files.isRegularFile(set.backup))
+            recordBackup(context, entry.name);
         return said + ".";
     }
     if (files.isRegularFile(set.page) && isBeginningOf(files.readFile(set.page), protectedPageText(entry.name)))
@@ -205,6 +208,7 @@ void repairEarlierHalfStates(const EngineContext& context)
             if (tilesWhole) {
                 // Finish the lock: the picture goes to its backup, then away.
                 files.copyFile(set.picture, set.backup);
+                recordBackup(context, name);
                 files.removeFile(set.picture);
                 files.flushFolder(context.workingfolder);
                 context.messages.warning("The unfinished lock of " + name + " was finished.");

@@ -1,3 +1,4 @@
+#include "engine/fileset.h"
 #include "options/protectionoptions.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
@@ -131,7 +132,8 @@ TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
                                        + shellQuote((root / "site").string()) + " a.gif");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(fs::exists(program / "options.dat"));
-    EXPECT_EQ(test::filesBelow(program / "backup").size(), 1u);
+    const std::string id = siteId(root / "site");
+    EXPECT_EQ(test::filesBelow(program / "backup"), (std::vector<std::string>{id + "/Tavrel.sums", id + "/a.gif"}));
 }
 
 TEST(Cli, AnInstalledProgramFolderIsNeverWrittenTo)
@@ -151,7 +153,9 @@ TEST(Cli, AnInstalledProgramFolderIsNeverWrittenTo)
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(test::filesBelow(program), (std::vector<std::string>{"installed", "tavrel-cli"}));
     EXPECT_TRUE(fs::exists(root / "data" / "Tavrel" / "options.dat"));
-    EXPECT_EQ(test::filesBelow(root / "data" / "Tavrel" / "backup").size(), 1u);
+    const std::string id = siteId(root / "site");
+    EXPECT_EQ(test::filesBelow(root / "data" / "Tavrel" / "backup"),
+              (std::vector<std::string>{id + "/Tavrel.sums", id + "/a.gif"}));
 }
 
 }  // namespace

@@ -3,14 +3,11 @@
 # manager (Xvfb and openbox) and checks what a user would see: a quiet start,
 # a maximized window showing the help page, an options window that cannot be
 # maximized, and a close that remembers the folder shown. Leaves the
-# screenshot it looked at as screenshots/window_under_wm.png in the current
-# folder (a folder of its own: a picture in the tests' folder would show in
-# the navigator of the tests that start there).
+# screenshot it looked at as window_under_wm.png in the current folder.
 #   window_under_wm.sh PATH/TO/tavrel
 set -u
 program=$1
-mkdir -p "$PWD/screenshots"
-shot=$PWD/screenshots/window_under_wm.png
+shot=$PWD/window_under_wm.png
 scratch=$(mktemp -d)
 pids=()
 cleanup() {

@@ -1,6 +1,7 @@
 // tavrel-cli: locks, unlocks and lists the pictures of a site folder (or of
 // every folder of a site), audits the site's pages for links that locking
-// broke, and edits the options, as the window does, for scripts.
+// broke, verifies (and repairs) the files of its locked pictures, and edits
+// the options, as the window does, for scripts.
 
 #include "app/cli/terminal.h"
 #include "engine/commands.h"
@@ -11,6 +12,7 @@
 #include "platform/programfolder.h"
 #include "site/audit.h"
 #include "site/sitefolders.h"
+#include "site/verify.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,6 +39,12 @@ constexpr const char* usageText =
     "  unlock DIR NAME...|--all [-r]  unlock the named pictures\n"
     "  audit DIR                      list the links of the site's pages, style sheets and scripts\n"
     "                                 that name a locked picture or reach into Tavrelfiles\n"
+    "  verify DIR [-r] [--repair] [--json]\n"
+    "                                 check every locked picture's files (page, page script, tiles,\n"
+    "                                 backup) and list, one line each, what is wrong or left over;\n"
+    "                                 --repair finishes or undoes unfinished work and removes\n"
+    "                                 temporary files and orphan tiles (never a backup, nor a\n"
+    "                                 picture whose bytes are not in its backup)\n"
     "  options [--quality TEXT] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
     "          [--private-metadata keep|remove]\n"
     "                                 print the options, after changing and saving them if asked;\n"
@@ -46,7 +54,8 @@ constexpr const char* usageText =
     "  -r, --recursive   work on DIR and every folder below it (never Tavrelfiles, hidden\n"
     "                    folders or links to folders); pictures are named by their path\n"
     "                    relative to DIR, as in gallery/photo.jpg\n"
-    "  --json            status as JSON: {\"folder\": DIR, \"pictures\": [{\"path\", \"locked\"}]}\n"
+    "  --json            status as JSON: {\"folder\": DIR, \"pictures\": [{\"path\", \"locked\"}]};\n"
+    "                    verify as JSON: {\"folder\", \"sound\", \"findings\", \"repaired\", \"problems\"}\n"
     "  -q, --quiet       no progress line and nothing on standard output; failures are still\n"
     "                    reported on standard error\n"
     "  --version         print the version\n"
@@ -57,8 +66,9 @@ constexpr const char* usageText =
     "The program folder (options.dat and the backup folder) is the folder of this\n"
     "executable when it is writable and no installed program folder, else the user's\n"
     "data folder (~/.local/share/Tavrel), unless --program-folder names another.\n"
-    "Exit status: 0 when everything asked was done (audit: nothing to fix), 1 when\n"
-    "something was not (audit: something to fix), 2 for a usage error.\n";
+    "Exit status: 0 when everything asked was done (audit: nothing to fix; verify: every\n"
+    "picture's files are sound, after the repair when asked), 1 when something was not\n"
+    "(audit, verify: something to fix), 2 for a usage error.\n";
 
 struct UsageError {
     std::string text;
@@ -72,6 +82,7 @@ struct Request {
     std::string dir;
     bool recursive = false;
     bool json = false;
+    bool repair = false;
     bool all = false;
     std::vector<std::string> names;
     std::optional<std::string> quality;
@@ -125,19 +136,15 @@ void recoverFolders(const std::vector<SiteFolder>& folders, const fs::path& prog
     }
 }
 
-// The folders a verb works on: DIR itself or, when recursive, every folder of
-// the site at DIR. Every verb that takes DIR opens its folders here and only
-// here, so whatever must be done to a site folder before it is read or
-// changed belongs in this function. Folders that cannot be read are reported
-// and set complete to false; DIR itself unreadable throws Failure.
-std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& program, Terminal& terminal,
-                                        bool& complete)
+// The folders of DIR as they are: DIR itself or, when recursive, every folder
+// of the site at DIR. Folders that cannot be read are reported and set
+// complete to false; DIR itself unreadable throws Failure.
+std::vector<SiteFolder> listSiteFolders(const Request& request, Terminal& terminal, bool& complete)
 {
     const fs::path root = siteFolderFrom(request.dir);
     std::vector<SiteFolder> folders;
     if (!request.recursive) {
         folders.push_back({root, {}});
-        recoverFolders(folders, program, terminal);
         return folders;
     }
     const SiteFolders site = siteFolders(root);
@@ -147,6 +154,18 @@ std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& 
     }
     for (const auto& relative : site.folders)
         folders.push_back({relative.empty() ? root : root / relative, relative});
+    return folders;
+}
+
+// The folders a verb works on, as listSiteFolders lists them. Every verb
+// that takes DIR but verify opens its folders here and only here, so
+// whatever must be done to a site folder before it is read or changed
+// belongs in this function. (verify reports what a command that ended
+// half-way left, so it opens the folders itself, changing nothing.)
+std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& program, Terminal& terminal,
+                                        bool& complete)
+{
+    std::vector<SiteFolder> folders = listSiteFolders(request, terminal, complete);
     recoverFolders(folders, program, terminal);
     return folders;
 }
@@ -333,6 +352,51 @@ int audit(Request request, const fs::path& programFolder)
     return complete && result.problems.empty() && result.findings.empty() ? exitDone : exitNotDone;
 }
 
+std::string findingJson(const VerifyFinding& finding)
+{
+    return "{\"kind\": " + jsonString(finding.kind) + ", \"file\": " + jsonString(finding.file) + ", \"picture\": "
+           + jsonString(finding.picture) + ", \"damage\": " + (finding.damage ? "true" : "false") + ", \"repairable\": "
+           + (finding.repairable ? "true" : "false") + ", \"text\": " + jsonString(finding.text) + "}";
+}
+
+template <typename Item, typename Show>
+void printJsonList(const char* key, const std::vector<Item>& items, Show show, bool last)
+{
+    std::cout << "  \"" << key << "\": [";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        std::cout << (i ? ",\n    " : "\n    ") << show(items[i]);
+    std::cout << (items.empty() ? "]" : "\n  ]") << (last ? "\n" : ",\n");
+}
+
+int verify(const Request& request, const fs::path& programFolder)
+{
+    Terminal terminal(request.quiet);
+    bool complete = true;
+    std::vector<fs::path> folders;
+    for (const auto& folder : listSiteFolders(request, terminal, complete))
+        folders.push_back(folder.relative);
+    const fs::path root = siteFolderFrom(request.dir);
+    const SiteVerification result = verifySite(root, folders, programFolder, request.repair, terminal);
+    for (const auto& problem : result.problems)
+        terminal.warning(problem);
+    const bool sound = complete && result.sound();
+    if (request.quiet) {
+    } else if (request.json) {
+        std::cout << "{\n  \"folder\": " << jsonString(root.generic_string())
+                  << ",\n  \"sound\": " << (sound ? "true" : "false") << ",\n";
+        printJsonList("findings", result.findings, findingJson, false);
+        printJsonList("repaired", result.repaired, findingJson, false);
+        printJsonList("problems", result.problems, jsonString, true);
+        std::cout << "}\n";
+    } else {
+        for (const auto& finding : result.repaired)
+            std::cout << "repaired: " << printable(finding.text) << '\n';
+        for (const auto& finding : result.findings)
+            std::cout << printable(finding.text) << '\n';
+    }
+    return sound ? exitDone : exitNotDone;
+}
+
 void printOptions(const ProtectionOptions& o)
 {
     std::cout << "JpegQuality " << o.JpegQuality << '\n'
@@ -426,6 +490,11 @@ CLI::App& describeCommandLine(CLI::App& app, Request& request)
         sub->add_flag("-r,--recursive", request.recursive);
     }
     verb("audit")->add_option("DIR", request.dir)->required();
+    CLI::App* verify = verb("verify");
+    verify->add_option("DIR", request.dir)->required();
+    verify->add_flag("-r,--recursive", request.recursive);
+    verify->add_flag("--repair", request.repair);
+    verify->add_flag("--json", request.json);
     CLI::App* options = verb("options");
     options->add_option("--quality", request.quality);
     options->add_option("--key-length", request.keyLength);
@@ -466,6 +535,8 @@ int run(int argc, char** argv)
         return lockOrUnlock(Command::Unlock, request, programFolder());
     if (verb == "audit")
         return audit(request, programFolder());
+    if (verb == "verify")
+        return verify(request, programFolder());
     return options(request, programFolder());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/main/frmmain.h"
 
 #include "ui/common/dialogs.h"
+#include "ui/main/sitecheck.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -78,6 +79,7 @@ void frmMain::createMenus()
     mnuTools->addSeparator();
     mnuToolsRefresh = mnuTools->addAction(tr("Refresh"));
     mnuToolsRefresh->setShortcut(QKeySequence::Refresh);
+    mnuToolsCheckSite = mnuTools->addAction(tr("Check site"));
     QMenu* mnuHelp = menuBar()->addMenu(tr("&?"));
     mnuHelpContents = mnuHelp->addAction(tr("Help"));
     mnuHelp->addSeparator();  // mnuHelpBar0
@@ -90,6 +92,7 @@ void frmMain::createMenus()
     connect(mnuToolsSelectAll, &QAction::triggered, this, [this] { selectAll(true); });
     connect(mnuToolsSelectNone, &QAction::triggered, this, [this] { selectAll(false); });
     connect(mnuToolsRefresh, &QAction::triggered, this, [this] { showtree(); });
+    connect(mnuToolsCheckSite, &QAction::triggered, this, [this] { checkSite(); });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { mnuHelpContents_Click(); });
     connect(mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
 }
@@ -115,6 +118,16 @@ void frmMain::mnuHelpContents_Click()
 void frmMain::mnuHelpAbout_Click()
 {
     showMessage(this, QMessageBox::NoIcon, aboutText());
+}
+
+void frmMain::checkSite()
+{
+    if (busy_ || workingfolder_.empty())
+        return;
+    auto* check = new SiteCheck(workingfolder_, programFolder_, this);
+    check->setAttribute(Qt::WA_DeleteOnClose);
+    connect(check, &SiteCheck::repaired, this, [this] { showtree(); });
+    check->open();
 }
 
 void frmMain::afficheroptions()

@@ -84,6 +84,9 @@ public:
     bool busy() const { return busy_; }
     // Shows the options window, creating it when it is not open.
     void afficheroptions();
+    // Tools > Check site: the site check of the folder shown (ui/main/sitecheck.h);
+    // a repair there reads the folder again.
+    void checkSite();
     // The layout pass.
     void sizecontrols();
 
@@ -136,6 +139,7 @@ public:
     QAction* mnuToolsSelectAll = nullptr;
     QAction* mnuToolsSelectNone = nullptr;
     QAction* mnuToolsRefresh = nullptr;
+    QAction* mnuToolsCheckSite = nullptr;
     QAction* mnuHelpContents = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QPointer<frmOptions> optionsWindow;

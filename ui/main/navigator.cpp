@@ -196,8 +196,8 @@ void frmMain::setBusy(bool busy)
     // While a command runs only Cancel, the viewer, the options, help and
     // About stay usable: nothing that changes the folder or the ticks.
     Picture1->setEnabled(!busy);
-    for (QAction* action :
-         {mnuToolsproteger, mnuToolsdeproteger, mnuToolsSelectAll, mnuToolsSelectNone, mnuToolsRefresh})
+    for (QAction* action : {mnuToolsproteger, mnuToolsdeproteger, mnuToolsSelectAll, mnuToolsSelectNone,
+                            mnuToolsRefresh, mnuToolsCheckSite})
         action->setEnabled(!busy);
     for (QAction* action : tbToolBar->actions()) {
         const QString key = action->data().toString();

@@ -57,6 +57,39 @@
     </message>
 </context>
 <context>
+    <name>tavrel::ui::SiteCheck</name>
+    <message>
+        <source>Check site</source>
+        <translation>Vérifier le site</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Réparer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Repaired: %1</source>
+        <translation>Réparé : %1</translation>
+    </message>
+    <message>
+        <source>Nothing found: every locked picture&apos;s files are whole and no page links a locked picture.</source>
+        <translation>Rien à signaler : les fichiers de chaque image verrouillée sont complets et aucune page ne pointe vers une image verrouillée.</translation>
+    </message>
+    <message>
+        <source>%1
+Findings: %2. Repair can mend: %3.</source>
+        <translation>%1
+Constats : %2. Réparables : %3.</translation>
+    </message>
+</context>
+<context>
     <name>tavrel::ui::frmMain</name>
     <message>
         <source>Options</source>
@@ -183,6 +216,10 @@
     <message>
         <source>Stopped: %1 of %2 pictures unlocked</source>
         <translation>Arrêté : %1 image(s) sur %2 déverrouillée(s)</translation>
+    </message>
+    <message>
+        <source>Check site</source>
+        <translation>Vérifier le site</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "imaging/metadata.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -21,48 +22,60 @@ struct Rows {
     }
 };
 
+// Where displayed row y starts in the stored picture, and the step along it.
+struct RowWalk {
+    std::int32_t x0 = 0, y0 = 0, dx = 0, dy = 0;
+};
+
+RowWalk rowWalk(std::int32_t y, std::int32_t width, std::int32_t height, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return {width - 1, y, -1, 0};
+    case 3:
+        return {width - 1, height - 1 - y, -1, 0};
+    case 4:
+        return {0, height - 1 - y, 1, 0};
+    case 5:
+        return {y, 0, 0, 1};
+    case 6:
+        return {y, height - 1, 0, -1};
+    case 7:
+        return {width - 1 - y, height - 1, 0, -1};
+    case 8:
+        return {width - 1 - y, 0, 0, 1};
+    default:
+        return {0, y, 1, 0};
+    }
+}
+
 // Fills the displayed picture (the stored width x height one turned by
-// orientation) from the stored one, walking each displayed row once: its
-// first pixel and the step to the next are worked out from the orientation.
+// orientation) from the stored one. A displayed row of a turned picture is a
+// stored column, a cache miss per pixel when walked whole: turned pictures
+// are filled in square blocks whose stored pixels stay in the cache, the
+// others row by row.
 template <int N>
 void orient(Rows<const std::uint8_t> stored, std::int32_t width, std::int32_t height, Rows<std::uint8_t> shown,
             int orientation)
 {
     const std::int32_t shownWidth = swapsSides(orientation) ? height : width;
     const std::int32_t shownHeight = swapsSides(orientation) ? width : height;
-    for (std::int32_t y = 0; y < shownHeight; ++y) {
-        std::int32_t x0 = 0, y0 = 0, dx = 0, dy = 0;  // the stored pixel of (0, y) and the step along the row
-        switch (orientation) {
-        case 2:
-            x0 = width - 1, y0 = y, dx = -1;
-            break;
-        case 3:
-            x0 = width - 1, y0 = height - 1 - y, dx = -1;
-            break;
-        case 4:
-            x0 = 0, y0 = height - 1 - y, dx = 1;
-            break;
-        case 5:
-            x0 = y, y0 = 0, dy = 1;
-            break;
-        case 6:
-            x0 = y, y0 = height - 1, dy = -1;
-            break;
-        case 7:
-            x0 = width - 1 - y, y0 = height - 1, dy = -1;
-            break;
-        case 8:
-            x0 = width - 1 - y, y0 = 0, dy = 1;
-            break;
-        default:
-            x0 = 0, y0 = y, dx = 1;
-            break;
+    constexpr std::int32_t side = 32;
+    const std::int32_t blockWidth = swapsSides(orientation) ? side : shownWidth;
+    const std::int32_t blockHeight = swapsSides(orientation) ? side : shownHeight;
+    for (std::int32_t top = 0; top < shownHeight; top += blockHeight) {
+        const std::int32_t bottom = std::min(top + blockHeight, shownHeight);
+        for (std::int32_t left = 0; left < shownWidth; left += blockWidth) {
+            const std::int32_t right = std::min(left + blockWidth, shownWidth);
+            for (std::int32_t y = top; y < bottom; ++y) {
+                const RowWalk walk = rowWalk(y, width, height, orientation);
+                const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(walk.dx) * N + walk.dy * stored.step;
+                const std::uint8_t* from = stored.at(walk.x0, walk.y0, N) + left * step;
+                std::uint8_t* to = shown.at(left, y, N);
+                for (std::int32_t x = left; x < right; ++x, from += step, to += N)
+                    std::memcpy(to, from, N);
+            }
         }
-        const std::uint8_t* from = stored.at(x0, y0, N);
-        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(dx) * N + dy * stored.step;
-        std::uint8_t* to = shown.at(0, y, N);
-        for (std::int32_t x = 0; x < shownWidth; ++x, from += step, to += N)
-            std::memcpy(to, from, N);
     }
 }
 

@@ -1,5 +1,7 @@
 // What a browser shows: the protected page rebuilds the picture at the top
-// left corner of the page, for any file name.
+// left corner of the page, for any file name; and photos (turned by their
+// orientation, in wide-gamut colours, with transparency) look on it as on a
+// plain page, in Chromium and in Firefox.
 
 #include "support/browser.h"
 #include "support/engineharness.h"
@@ -75,7 +77,10 @@ TEST(Browser, MosaicIsRebuiltWithoutGapOrShift)
     }
 }
 
-TEST(Browser, PhonePhotosAndWideGamutPhotosLookAsOnAPlainPage)
+// The photo pages, in each browser.
+class PhotoPages : public testing::TestWithParam<test::Browser> {};
+
+TEST_P(PhotoPages, PhonePhotosAndWideGamutPhotosLookAsOnAPlainPage)
 {
     struct Case {
         const char* what;
@@ -90,24 +95,83 @@ TEST(Browser, PhonePhotosAndWideGamutPhotosLookAsOnAPlainPage)
         SCOPED_TRACE(test.what);
         test::EngineHarness h;
         h.useMosaic(100, 95);
-        const std::string photo = test::withSegments(
-            test::jpegBytes(test::testPicture(test.storedWidth, test.storedHeight), 95), test.segments);
+        const std::string stored = test::jpegBytes(test::testPicture(test.storedWidth, test.storedHeight), 95);
+        const std::string photo = test::withSegments(stored, test.segments);
         test::writeBytes(h.site / "photo.jpg", photo);
-        // The same picture on a plain page, as a browser shows it.
+        // The same picture on a plain page, as the browser shows it; below it
+        // the picture without its segments, which must show otherwise, or the
+        // comparison could not see what the segments do.
         test::ScratchFolder plain;
         test::writeBytes(plain / "photo.jpg", photo);
-        test::writeBytes(plain / "page.htm",
-                         "<!DOCTYPE html><html><body style=\"margin:0\"><img src=\"photo.jpg\"></body></html>");
+        test::writeBytes(plain / "stored.jpg", stored);
+        test::writeBytes(plain / "page.htm", "<!DOCTYPE html><html><body style=\"margin:0\">"
+                                             "<img src=\"photo.jpg\" style=\"display:block\">"
+                                             "<img src=\"stored.jpg\" style=\"display:block\"></body></html>");
         ASSERT_TRUE(h.lock("photo.jpg"));
         EXPECT_NE(test::readBytes(h.site / "photo.jpg.JS").find("KEY4=4;KEY5=4;"), std::string::npos);
 
-        const QImage expected = test::browserScreenshot(plain / "page.htm", 520, 400).copy(0, 0, 420, 300);
-        const QImage shot = test::browserScreenshot(h.site / "photo.jpg.htm", 520, 400);
+        const QImage plainShot = test::browserScreenshot(plain / "page.htm", 520, 760, GetParam());
+        const QImage expected = plainShot.copy(0, 0, 420, 300);
+        EXPECT_LE(test::psnr(expected, plainShot.copy(0, 300, 420, 300)), 28.0) << "the segments change nothing here";
+        const QImage shot = test::browserScreenshot(h.site / "photo.jpg.htm", 520, 400, GetParam());
         EXPECT_GE(test::psnr(expected, shot), 32.0);
         EXPECT_EQ(shot.pixel(440, 10), qRgb(255, 255, 255)) << "the picture is 420 pixels wide, as shown";
         EXPECT_EQ(shot.pixel(10, 320), qRgb(255, 255, 255)) << "and 300 high";
     }
 }
+
+TEST_P(PhotoPages, TransparentPicturesCutIntoTilesStayTransparent)
+{
+    // Shown over a coloured page, the transparent pixels show the page's
+    // colour, the half-transparent ones a blend of both.
+    const QImage picture = test::translucentPicture(420, 300);
+    const QRgb background = qRgb(0x20, 0x80, 0xC0);
+    const std::string colour = "#2080C0";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char* tileExtension;
+        double leastPsnr;  // PNG tiles are lossless, WebP tiles at the mosaic quality
+    };
+    const Case cases[] = {
+        {"logo.png", test::pngBytes(picture), ".png", 50},
+        {"logo.webp", test::webpBytes(picture, 90), ".webp", 32},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test::EngineHarness h;
+        h.useMosaic(100, 95);
+        test::writeBytes(h.site / test.name, test.bytes);
+        test::ScratchFolder plain;
+        test::writeBytes(plain / test.name, test.bytes);
+        test::writeBytes(plain / "page.htm", "<!DOCTYPE html><html><body style=\"margin:0;background:" + colour
+                                                 + "\"><img src=\"" + test.name + "\"></body></html>");
+        ASSERT_TRUE(h.lock(test.name));
+        EXPECT_NE(test::readBytes(h.site / (test.name + ".JS")).find("KEY4=4;KEY5=4;"), std::string::npos);
+        int tiles = 0;
+        for (const auto& file : test::filesBelow(h.site / "Tavrelfiles"))
+            tiles += file.ends_with(test.tileExtension);
+        EXPECT_EQ(tiles, 16);
+        // The protected page as it is, but over the colour instead of white.
+        std::string page = test::readBytes(h.site / (test.name + ".htm"));
+        const auto white = page.find("bgcolor=\"#FFFFFF\"");
+        ASSERT_NE(white, std::string::npos);
+        page.replace(white, 17, "bgcolor=\"" + colour + "\"");
+        test::writeBytes(h.site / "over colour.htm", page);
+
+        const QImage expected = test::browserScreenshot(plain / "page.htm", 520, 400, GetParam()).copy(0, 0, 420, 300);
+        const QImage shot = test::browserScreenshot(h.site / "over colour.htm", 520, 400, GetParam());
+        const QPoint hole(420 * 5 / 8, 300 * 2 / 3);
+        EXPECT_EQ(expected.pixel(hole), background) << "the plain page shows its colour through the hole";
+        EXPECT_EQ(shot.pixel(hole), background) << "and so does the protected page";
+        EXPECT_GE(test::psnr(expected, shot), test.leastPsnr);
+        EXPECT_EQ(shot.pixel(440, 10), background);
+        EXPECT_EQ(shot.pixel(10, 320), background);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PhotoPages, testing::ValuesIn(test::everyBrowser),
+                         [](const auto& instance) { return test::browserName(instance.param); });
 
 }  // namespace
 }  // namespace tavrel

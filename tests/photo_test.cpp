@@ -27,34 +27,6 @@ using test::writeBytes;
 
 const std::string tileKey = "3141592653589793238462643383279502884197169399375105820974944592";
 
-std::string pngBytes(const QImage& picture, const QColorSpace& space = {})
-{
-    QImage tagged = picture;
-    tagged.setColorSpace(space);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!tagged.save(&buffer, "PNG"))
-        throw std::runtime_error("cannot write a PNG");
-    return bytes.toStdString();
-}
-
-// A picture with a transparent hole, a half-transparent band and opaque rest.
-QImage translucentPicture(int width, int height)
-{
-    QImage picture = test::testPicture(width, height).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (x > width / 2 && x < width * 3 / 4 && y > height / 3)
-                picture.setPixel(x, y, qRgba(0, 0, 0, 0));
-            else if (y < height / 4)
-                picture.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), 128));
-        }
-    }
-    return picture;
-}
-
 // A PNG chunk, whole.
 std::string pngChunk(const std::string& type, const std::string& content)
 {
@@ -123,7 +95,7 @@ TEST(PictureFormats, NamesExtensionsAndSignatures)
     const std::pair<PictureFormat, std::string> files[] = {
         {PictureFormat::Jpeg, test::jpegBytes(picture)},
         {PictureFormat::Gif, readBytes(folder / "p.gif")},
-        {PictureFormat::Png, pngBytes(picture)},
+        {PictureFormat::Png, test::pngBytes(picture)},
         {PictureFormat::Webp, test::webpBytes(picture, 80)},
         {PictureFormat::Avif, avif},
     };
@@ -172,25 +144,25 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
     cases.push_back({"plain CMYK with a profile", PictureFormat::Jpeg,
                      [&] { return test::withSegments(test::cmykJpegBytes(photo, false), p3Segments); }, p3Segments,
                      30});
-    const std::string translucentPng = pngBytes(translucentPicture(120, 80), QColorSpace::DisplayP3);
+    const std::string translucentPng = test::pngBytes(test::translucentPicture(120, 80), QColorSpace::DisplayP3);
     cases.push_back(
         {"PNG with transparency and a profile", PictureFormat::Png, [&] { return translucentPng; },
          pngcodec::colourChunks(reinterpret_cast<const std::uint8_t*>(translucentPng.data()), translucentPng.size()),
          99});
-    cases.push_back({"PNG without alpha", PictureFormat::Png, [&] { return pngBytes(photo); }, "", 99});
+    cases.push_back({"PNG without alpha", PictureFormat::Png, [&] { return test::pngBytes(photo); }, "", 99});
     // Browsers turn a PNG by its eXIf chunk; Qt does not, but turns a JPEG
     // (whose colour subsampling costs some dB at the hard edges; a wrong
     // turn costs far more).
     cases.push_back(
         {"PNG with orientation 6", PictureFormat::Png,
-         [&] { return withPngChunk(pngBytes(photo), pngChunk("eXIf", test::exifSegment(6, false).substr(10))); }, "",
-         24,
+         [&] { return withPngChunk(test::pngBytes(photo), pngChunk("eXIf", test::exifSegment(6, false).substr(10))); },
+         "", 24,
          [&] {
              return test::shownPicture(test::withSegments(test::jpegBytes(photo, 100), test::exifSegment(6, false)));
          }});
     cases.push_back({"WebP with transparency and a profile", PictureFormat::Webp,
                      [&] {
-                         const QImage rgba = translucentPicture(120, 80).convertToFormat(QImage::Format_RGBA8888);
+                         const QImage rgba = test::translucentPicture(120, 80).convertToFormat(QImage::Format_RGBA8888);
                          const RasterView view{rgba.constBits(), 120, 80, static_cast<std::size_t>(rgba.bytesPerLine()),
                                                PixelLayout::Rgba};
                          const auto encoded = webpcodec::encode(view, 95, p3);
@@ -278,7 +250,7 @@ TEST(RealPhotos, CmykJpegsAreReadAndGetNoMessageWhenStoredWhole)
 TEST(RealPhotos, PicturesThatCannotBeCutAreStoredWholeWithTheirReason)
 {
     const QImage photo = test::testPicture(120, 80);
-    const std::string png = pngBytes(photo);
+    const std::string png = test::pngBytes(photo);
     std::string truncatedPng = png.substr(0, png.size() / 2);
     struct Case {
         std::string name;
@@ -297,7 +269,7 @@ TEST(RealPhotos, PicturesThatCannotBeCutAreStoredWholeWithTheirReason)
          "ftypavif\0\0\0\0",
          ""},
         {"logo.gif", PictureFormat::Gif, "", ""},
-        {"small.png", PictureFormat::Png, pngBytes(test::testPicture(50, 50)), ""},
+        {"small.png", PictureFormat::Png, test::pngBytes(test::testPicture(50, 50)), ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -355,17 +327,17 @@ TEST(PrivateMetadata, RemovedLosslesslyKeepingOrientationAndProfile)
     // Orientation 1 needs no EXIF at all; a picture without metadata stays a byte copy.
     const std::string upright = test::withSegments(test::jpegBytes(photo), test::exifSegment(1, true));
     EXPECT_EQ(stripPrivateMetadata(upright), test::jpegBytes(photo));
-    for (const std::string& plain : {test::jpegBytes(photo), test::cmykJpegBytes(photo, true), pngBytes(photo)})
+    for (const std::string& plain : {test::jpegBytes(photo), test::cmykJpegBytes(photo, true), test::pngBytes(photo)})
         EXPECT_EQ(stripPrivateMetadata(plain), plain);
 }
 
 TEST(PrivateMetadata, PngWebpAndGif)
 {
-    const QImage photo = translucentPicture(60, 40);
+    const QImage photo = test::translucentPicture(60, 40);
     const std::string secret = "Secret Bay";
     const std::string exifTiff = test::exifSegment(3, true).substr(10);  // the TIFF structure alone
 
-    const std::string png = pngBytes(photo, QColorSpace::DisplayP3);
+    const std::string png = test::pngBytes(photo, QColorSpace::DisplayP3);
     const std::string taggedPng = withPngChunk(png, pngChunk("tEXt", "Location\0" + secret) + pngChunk("eXIf", exifTiff)
                                                         + pngChunk("iTXt", "XML:com.adobe.xmp\0\0\0\0\0" + secret));
     const std::string strippedPng = stripPrivateMetadata(taggedPng);

@@ -1,15 +1,25 @@
 #pragma once
-// Headless Chromium for tests of what a browser shows.
+// Headless browsers for tests of what a browser shows.
 
 #include <QImage>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 namespace tavrel::test {
 
-// Opens file in headless Chromium in a width x height viewport at scale 1
-// and returns the screenshot. Throws when Chromium is missing or fails.
-QImage browserScreenshot(const std::filesystem::path& file, int width, int height);
+enum class Browser { Chromium, Firefox };
+inline constexpr Browser everyBrowser[] = {Browser::Chromium, Browser::Firefox};
+std::string browserName(Browser browser);
+// Prints the browser's name in test results.
+void PrintTo(Browser browser, std::ostream* out);
+
+// Opens file in the headless browser (a fresh profile each time) in a
+// width x height viewport at scale 1 and returns the screenshot, taken when
+// the page and its pictures have loaded. Throws when the browser is missing
+// or fails.
+QImage browserScreenshot(const std::filesystem::path& file, int width, int height, Browser browser = Browser::Chromium);
 
 // The file:// URL of a local path.
 std::string fileUrl(const std::filesystem::path& file);

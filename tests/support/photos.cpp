@@ -3,6 +3,7 @@
 #include "imaging/jpegcodec.h"
 #include "imaging/raster.h"
 #include "imaging/webpcodec.h"
+#include "support/pictures.h"
 #include "support/scratch.h"
 
 #include <QBuffer>
@@ -195,6 +196,33 @@ std::string webpBytes(const QImage& picture, int quality)
     if (!encoded.error.empty())
         throw std::runtime_error("cannot write a WebP: " + encoded.error);
     return std::string(encoded.bytes.begin(), encoded.bytes.end());
+}
+
+std::string pngBytes(const QImage& picture, const QColorSpace& space)
+{
+    QImage tagged = picture;
+    tagged.setColorSpace(space);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!tagged.save(&buffer, "PNG"))
+        throw std::runtime_error("cannot write a PNG");
+    return bytes.toStdString();
+}
+
+QImage translucentPicture(int width, int height)
+{
+    QImage picture = testPicture(width, height).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (x > width / 2 && x < width * 3 / 4 && y > height / 3)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+            else if (y < height / 4)
+                picture.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), 128));
+        }
+    }
+    return picture;
 }
 
 QImage shownPicture(const std::string& bytes)

@@ -7,6 +7,7 @@
 #include "imaging/mosaicplan.h"
 #include "imaging/pictureformat.h"
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <filesystem>
@@ -43,6 +44,13 @@ std::string cmykJpegBytes(const QImage& picture, bool ycck, int quality = 95);
 
 // picture (with its alpha) as a lossy WebP at quality.
 std::string webpBytes(const QImage& picture, int quality);
+
+// picture as a PNG (Qt's writer), tagged with space when it has one.
+std::string pngBytes(const QImage& picture, const QColorSpace& space = {});
+
+// A photo-like picture with a transparent hole in its lower right part, a
+// half-transparent band along its top and the rest opaque.
+QImage translucentPicture(int width, int height);
 
 // A picture as a browser shows it: the EXIF orientation applied, colours as
 // the file holds them (no colour conversion), alpha kept.

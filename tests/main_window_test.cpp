@@ -636,6 +636,9 @@ private slots:
         const QString shown = window->folderPanel->text();
         QVERIFY2(shown.contains(QChar(0x2026)) && shown.endsWith("my-site") && shown.startsWith(native(site_).left(4)),
                  qPrintable(shown));
+        // Under the user's home folder, from the home folder.
+        QCOMPARE(frmMain::shownFolder(QDir::homePath() + "/Sites/my-site/"), QString("~/Sites/my-site"));
+        QCOMPARE(frmMain::shownFolder(QDir::homePath() + "stead/x"), QDir::homePath() + "stead/x");
 
         tick(*window, "a.gif");
         tick(*window, "c.gif");

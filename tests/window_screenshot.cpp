@@ -34,6 +34,8 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((scratch / "settings").string()));
     const fs::path home = scratch / "home";
+    // The status bar shows the site from the author's home: "~/Sites/my-site".
+    qputenv("HOME", QByteArray::fromStdString((home / "author").string()));
     const fs::path sites = home / "author" / "Sites";
     const fs::path site = sites / "my-site";
     for (const char* folder : {"my-site/images", "blog"})

@@ -117,7 +117,10 @@ public:
     QStatusBar* sbStatusBar = nullptr;
     QLabel* statusText = nullptr;        // the status bar's text panel
     ElidedLabel* folderPanel = nullptr;  // the folder shown, elided in the middle
-    QLabel* countsPanel = nullptr;       // "N pictures, L locked"
+    // The folder as the status bar shows it: "~/Sites/my-site" under the
+    // user's home folder, else its whole path.
+    static QString shownFolder(const QString& path);
+    QLabel* countsPanel = nullptr;  // "N pictures, L locked"
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QWidget* Picture1 = nullptr;

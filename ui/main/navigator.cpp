@@ -42,6 +42,18 @@ QString cleanPath(const QString& path)
 
 }  // namespace
 
+QString frmMain::shownFolder(const QString& path)
+{
+#ifndef _WIN32
+    // A folder of the user's own is shown from the home folder, as "~/...".
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString folder = cleanPath(path);
+    if (home.size() > 1 && (folder == home || folder.startsWith(home + '/')))
+        return "~" + folder.mid(home.size());
+#endif
+    return QDir::toNativeSeparators(path);
+}
+
 QString frmMain::countsText(int pictures, int locked)
 {
     // "locked" reads the same for any number in English; other languages
@@ -162,7 +174,7 @@ void frmMain::showtree()
         TreeView1->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect);
     rebuilding_ = false;
 
-    folderPanel->setFullText(QDir::toNativeSeparators(dir1Path_));
+    folderPanel->setFullText(shownFolder(dir1Path_));
     countsPanel->setText(countsText(TreeView1->topLevelItemCount(), locked));
 }
 

@@ -57,5 +57,5 @@ clean:
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
 bench: deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-release
+	cmake --build build-release -j2
 	bench/run build-release

@@ -444,6 +444,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
                 cut = readForCut(lock, context);
             }
             ahead.reset();
+            releaseLastSurface();  // this lock begins: the last one's pixels go
             for (std::size_t j = i + 1; j < locks.size(); ++j) {
                 if (!locks[j].planned)
                     continue;

@@ -327,6 +327,11 @@ void finishCheck(MosaicOutcome& outcome, MessageSink& messages)
         messages.warning(text);
 }
 
+void releaseLastSurface()
+{
+    surfaceOfLastLock.reset();
+}
+
 std::shared_ptr<cDIBSection> currentSurface()
 {
     return surfaceOfLastLock;

@@ -17,7 +17,7 @@ std::uint64_t fnv1a(std::string_view bytes)
     return hash;
 }
 
-char lowerAscii(char ch)
+char lowerChar(char ch)
 {
     return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
@@ -97,12 +97,19 @@ std::string tileFileName(const std::string& tileName, bool isJpeg)
     return tileName + (isJpeg ? ".jpg" : ".gif");
 }
 
+std::string lowerAscii(std::string text)
+{
+    for (char& ch : text)
+        ch = lowerChar(ch);
+    return text;
+}
+
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (lowerChar(a[i]) != lowerChar(b[i]))
             return false;
     }
     return true;

@@ -61,6 +61,9 @@ std::string siteId(const fs::path& siteFolder);
 // The tile file name of a tile of a JPEG or a GIF picture.
 std::string tileFileName(const std::string& tileName, bool isJpeg);
 
+// text with its ASCII capitals made small: names are compared so.
+std::string lowerAscii(std::string text);
+
 // True when a and b are equal but for the case of ASCII letters.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 

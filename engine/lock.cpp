@@ -193,15 +193,6 @@ std::string failureText(const std::exception& error)
 
 namespace {
 
-std::string lowered(std::string text)
-{
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
-
 // The messages of a first look at a picture, which the real reading of it
 // tells again.
 class QuietMessages : public MessageSink {
@@ -232,18 +223,18 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     // Never overwrite a page or a script of this name, whoever wrote it.
     const std::string page = lock.set.page.filename().string();
     const std::string script = lock.set.script.filename().string();
-    if (siteNames.count(lowered(page)) && !files.exists(lock.set.picture)) {
+    if (siteNames.count(lowerAscii(page)) && !files.exists(lock.set.picture)) {
         // Listed before the site was ours: another command locked it since.
         lock.outcome.started = true;
         lock.outcome.done = true;
         return;
     }
-    if (siteNames.count(lowered(page))) {
+    if (siteNames.count(lowerAscii(page))) {
         const auto found = findIgnoringCase(files, context.workingfolder, page);
         throw Failure((found ? found->filename().string() : page)
                       + " already protects a picture of this name; unlock it before locking " + name + " again");
     }
-    if (siteNames.count(lowered(script))) {
+    if (siteNames.count(lowerAscii(script))) {
         const auto found = findIgnoringCase(files, context.workingfolder, script);
         throw Failure((found ? found->filename().string() : script)
                       + " is already in the folder and would be replaced by the page script; rename it, then lock "
@@ -269,8 +260,8 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     lock.entry.newTiles = tilesOfLock(lock.keys.tileKey, cut);
     for (const auto& tile : lock.entry.newTiles)
         taken.add(tile);
-    siteNames.insert(lowered(page));
-    siteNames.insert(lowered(script));
+    siteNames.insert(lowerAscii(page));
+    siteNames.insert(lowerAscii(script));
     lock.planned = true;
 }
 
@@ -344,18 +335,6 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     finishCheck(mosaic, context.messages);
 }
 
-// Undoes what a failing picture of the group wrote; what cannot be undone
-// now is left to the recovery, which the group's record leads to.
-bool undoQuietly(const EngineContext& context, const JournalEntry& entry) noexcept
-{
-    try {
-        settleEntry(context, entry);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
@@ -377,7 +356,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     if (!inUse.read) {
         inUse.tiles = TakenNames::of(files, tileFolder);
         for (const auto& file : files.listFiles(context.workingfolder))
-            inUse.siteLowered.insert(lowered(file));
+            inUse.siteLowered.insert(lowerAscii(file));
         inUse.read = true;
     }
     TakenNames& taken = inUse.tiles;
@@ -459,7 +438,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
         }
     }
     ahead.reset();
@@ -468,7 +447,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             if (lock.planned && lock.outcome.started && !lock.failed()) {
                 lock.outcome.failure = failureText(error);
                 lock.outcome.done = false;
-                cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+                cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
             }
         }
     };
@@ -487,7 +466,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = undoQuietly(context, lock.entry) && cleanEnd;
+            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
         }
     }
     if (!pages.empty()) {

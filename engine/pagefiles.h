@@ -6,6 +6,7 @@
 
 #include "engine/fileset.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,9 @@ std::string guardPageText();
 
 // Percent-encodes every byte of text outside A-Z, a-z, 0-9 and "-._~".
 std::string percentEncode(std::string_view text);
+
+// The bytes that percentEncode (or any %HH escape) stands for; nothing when
+// an escape is cut short or not hexadecimal.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace tavrel

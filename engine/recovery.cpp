@@ -249,6 +249,16 @@ std::string settleEntry(const EngineContext& context, const JournalEntry& entry)
     return {};
 }
 
+bool settleEntryQuietly(const EngineContext& context, const JournalEntry& entry) noexcept
+{
+    try {
+        settleEntry(context, entry);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void settleRecord(const EngineContext& context, const JournalRecord& record, bool tellUser)
 {
     std::vector<std::string> said;

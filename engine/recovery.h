@@ -21,6 +21,11 @@ namespace tavrel {
 // user saying what was done. Throws Failure when a file operation fails.
 std::string settleEntry(const EngineContext& context, const JournalEntry& entry);
 
+// settleEntry for a picture that is failing already: its own failure is the
+// one told. False when it could not be settled now; the record then leads
+// the next recovery to it.
+bool settleEntryQuietly(const EngineContext& context, const JournalEntry& entry) noexcept;
+
 // Settles every entry of record, then removes the record. Throws Failure
 // when that cannot be done; the record then stays for the next recovery.
 void settleRecord(const EngineContext& context, const JournalRecord& record, bool tellUser);

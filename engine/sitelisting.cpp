@@ -1,4 +1,5 @@
 #include "engine/sitelisting.h"
+#include "engine/fileset.h"
 
 #include "imaging/pictureformat.h"
 
@@ -7,15 +8,6 @@
 namespace tavrel {
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
 
 bool endsWith(const std::string& text, std::string_view end)
 {

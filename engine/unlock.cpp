@@ -69,16 +69,6 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     return true;
 }
 
-bool settleQuietly(const EngineContext& context, const JournalEntry& entry) noexcept
-{
-    try {
-        settleEntry(context, entry);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
@@ -146,7 +136,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
             }
         } catch (const std::exception& error) {
             unlock.outcome.failure = failureText(error);
-            cleanEnd = settleQuietly(context, unlock.entry) && cleanEnd;
+            cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
         }
     }
     try {
@@ -155,7 +145,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         for (auto& unlock : unlocks) {
             if (unlock.going()) {
                 unlock.outcome.failure = failureText(error);
-                cleanEnd = settleQuietly(context, unlock.entry) && cleanEnd;
+                cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
             }
         }
     }
@@ -166,7 +156,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
             files.removeFile(*unlock.page);
         } catch (const std::exception& error) {
             unlock.outcome.failure = failureText(error);
-            cleanEnd = settleQuietly(context, unlock.entry) && cleanEnd;
+            cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
         }
     }
     const fs::path tileFolder = tileFolderOf(context.workingfolder);

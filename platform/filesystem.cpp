@@ -177,6 +177,32 @@ void replaceDurably(const fs::path& target, Fill fill)
     flushFolderOrThrow(target.parent_path());
 }
 
+// Writes a new file (never over an existing one), flushed or not; removes
+// what it wrote when the write fails.
+void writeNew(const fs::path& path, std::string_view bytes, bool flush)
+{
+    faults::reach(faults::Change::WriteNew, path);
+    int error = 0;
+    {
+        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (out.get() < 0)
+            throw fileFailure("write", path, errno);
+        error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (error == 0 && flush) {
+            faults::reach(faults::Change::FlushFile, path);
+            if (TAVREL_FSYNC(out.get()) != 0)
+                error = errno;
+        }
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        throw fileFailure("write", path, error);
+    }
+}
+
 }  // namespace
 
 bool FileSystem::exists(const fs::path& path)
@@ -304,21 +330,7 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
 
 void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view bytes)
 {
-    faults::reach(faults::Change::WriteNew, path);
-    int error = 0;
-    {
-        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
-        if (out.get() < 0)
-            throw fileFailure("write", path, errno);
-        error = writeAll(out.get(), bytes.data(), bytes.size());
-        if (out.close() != 0 && error == 0)
-            error = errno;
-    }
-    if (error != 0) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-        throw fileFailure("write", path, error);
-    }
+    writeNew(path, bytes, false);
 }
 
 void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders)
@@ -369,26 +381,7 @@ void FileSystem::removeFile(const fs::path& path)
 
 void FileSystem::writeNewFile(const fs::path& path, std::string_view bytes)
 {
-    faults::reach(faults::Change::WriteNew, path);
-    int error = 0;
-    {
-        Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
-        if (out.get() < 0)
-            throw fileFailure("write", path, errno);
-        error = writeAll(out.get(), bytes.data(), bytes.size());
-        if (error == 0) {
-            faults::reach(faults::Change::FlushFile, path);
-            if (TAVREL_FSYNC(out.get()) != 0)
-                error = errno;
-        }
-        if (out.close() != 0 && error == 0)
-            error = errno;
-    }
-    if (error != 0) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-        throw fileFailure("write", path, error);
-    }
+    writeNew(path, bytes, true);
 }
 
 void FileSystem::flushFile(const fs::path& path)

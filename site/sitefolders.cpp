@@ -1,4 +1,5 @@
 #include "site/sitefolders.h"
+#include "engine/fileset.h"
 
 #include "engine/pagefiles.h"
 #include "platform/failure.h"
@@ -10,15 +11,6 @@
 namespace tavrel {
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
 
 bool passedOver(const std::string& name)
 {

@@ -1,4 +1,5 @@
 #include "site/verify.h"
+#include "engine/fileset.h"
 
 #include "engine/backuprecord.h"
 #include "engine/journal.h"
@@ -17,15 +18,6 @@
 namespace tavrel {
 
 namespace {
-
-std::string lowerAscii(std::string text)
-{
-    for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return text;
-}
 
 // The regular files of folder in the navigator's order.
 std::vector<std::string> sortedFiles(FileSystem& files, const fs::path& folder)

@@ -124,9 +124,7 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
     const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
                                                          : std::variant<PageScriptKeys, std::string>("it is missing");
     if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
-        const std::string tileKey = decrypt(keys->scrambleKey, keys->scrambledTileKey);
-        for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys->rows * keys->cols)))
-            entry.oldTiles.push_back(slice + keys->tileExtension);
+        entry.oldTiles = tileFilesOf(*keys);
     } else {
         context.messages.warning("The page script " + set.script.filename().string()
                                  + " is damaged: " + std::get<std::string>(oldKeys) + ". " + request.name

@@ -36,6 +36,9 @@ std::string guardPageText();
 // Percent-encodes every byte of text outside A-Z, a-z, 0-9 and "-._~".
 std::string percentEncode(std::string_view text);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hexDigitValue(char ch);
+
 // The bytes that percentEncode (or any %HH escape) stands for; nothing when
 // an escape is cut short or not hexadecimal.
 std::optional<std::string> percentDecode(std::string_view text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tavrel {
 
@@ -21,5 +22,9 @@ struct PageScriptKeys {
 // that is not 64 digits, a layout other than 1, 2 or 4 each way, or a tile
 // extension other than a short lower-case word makes the script damaged.
 std::variant<PageScriptKeys, std::string> readPageScriptKeys(std::string_view text);
+
+// The tile files a page script's keys name: the slices of its tile key in
+// its slicing, each with its tile extension. Only these are its picture's.
+std::vector<std::string> tileFilesOf(const PageScriptKeys& keys);
 
 }  // namespace tavrel

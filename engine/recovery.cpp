@@ -22,17 +22,6 @@ std::optional<PageScriptKeys> scriptKeys(FileSystem& files, const fs::path& scri
         return *read;
     return std::nullopt;
 }
-
-// The tile files a page script names: its slicing, with its extension.
-std::vector<std::string> tilesNamedBy(const PageScriptKeys& keys)
-{
-    std::vector<std::string> names;
-    const std::string tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
-    for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys.rows * keys.cols)))
-        names.push_back(slice + keys.tileExtension);
-    return names;
-}
-
 void removeIfPresent(FileSystem& files, const fs::path& path)
 {
     if (files.exists(path))
@@ -68,7 +57,7 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
                 said += "; a different file " + entry.name + " beside its page was left as it is";
             }
         }
-        const auto live = tilesNamedBy(*keys);
+        const auto live = tileFilesOf(*keys);
         for (const auto& tile : entry.newTiles) {
             if (std::find(live.begin(), live.end(), tile) == live.end())
                 removeIfPresent(files, set.tile(tile));
@@ -97,7 +86,7 @@ std::string settleRelock(const EngineContext& context, const JournalEntry& entry
     FileSystem& files = context.files;
     const auto keys = scriptKeys(files, set.script);
     if (keys && keys->scrambledTileKey == entry.newKey2) {
-        const auto live = tilesNamedBy(*keys);
+        const auto live = tileFilesOf(*keys);
         for (const auto& tiles : {entry.oldTiles, entry.newTiles}) {
             for (const auto& tile : tiles) {
                 if (std::find(live.begin(), live.end(), tile) == live.end())
@@ -164,7 +153,7 @@ std::set<std::string> tilesInUse(const EngineContext& context, const std::vector
         if (!pageOf(context.files, set))
             continue;
         if (const auto keys = scriptKeys(context.files, set.script)) {
-            for (auto& tile : tilesNamedBy(*keys))
+            for (auto& tile : tileFilesOf(*keys))
                 used.insert(std::move(tile));
         }
     }
@@ -203,7 +192,7 @@ void repairEarlierHalfStates(const EngineContext& context)
         const auto* read = std::get_if<PageScriptKeys>(&keys);
         if (paged && read) {
             bool tilesWhole = true;
-            for (const auto& tile : tilesNamedBy(*read))
+            for (const auto& tile : tileFilesOf(*read))
                 tilesWhole = tilesWhole && files.isRegularFile(set.tile(tile));
             if (tilesWhole) {
                 // Finish the lock: the picture goes to its backup, then away.
@@ -219,7 +208,7 @@ void repairEarlierHalfStates(const EngineContext& context)
             files.copyFile(set.backup, set.picture);
         if (read) {
             const auto used = tilesInUse(context, scripted, name);
-            for (const auto& tile : tilesNamedBy(*read)) {
+            for (const auto& tile : tileFilesOf(*read)) {
                 if (!used.count(tile))
                     removeIfPresent(files, set.tile(tile));
             }

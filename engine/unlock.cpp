@@ -59,10 +59,7 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
                                      + ". " + name + " was restored; its tiles were left in "
                                      + std::string(tileFolderName) + ".");
         } else {
-            const auto& read = std::get<PageScriptKeys>(keys);
-            const std::string tileKey = decrypt(read.scrambleKey, read.scrambledTileKey);
-            for (const auto& slice : slices(tileKey, static_cast<std::size_t>(read.rows * read.cols)))
-                unlock.entry.oldTiles.push_back(slice + read.tileExtension);
+            unlock.entry.oldTiles = tileFilesOf(std::get<PageScriptKeys>(keys));
         }
     }
     unlock.planned = true;

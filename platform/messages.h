@@ -2,6 +2,7 @@
 // How the engine speaks to the user. The window shows each text in a message
 // box titled "Tavrel"; tavrel-cli prints "Tavrel: <text>" on standard error.
 
+#include <string>
 #include <string_view>
 
 namespace tavrel {
@@ -10,6 +11,18 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void warning(std::string_view text) = 0;
+};
+
+// Tells every text of a sink with a prefix: in a run over the folders of a
+// site, "gallery/2019: " before what concerns that folder.
+class PrefixedMessages : public MessageSink {
+public:
+    PrefixedMessages(MessageSink& sink, std::string prefix) : sink_(sink), prefix_(std::move(prefix)) {}
+    void warning(std::string_view text) override { sink_.warning(prefix_ + std::string(text)); }
+
+private:
+    MessageSink& sink_;
+    std::string prefix_;
 };
 
 }  // namespace tavrel

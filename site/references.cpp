@@ -1,5 +1,7 @@
 #include "site/references.h"
 
+#include "engine/pagefiles.h"
+
 #include <gumbo.h>
 
 #include <algorithm>
@@ -48,17 +50,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-int hexValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
 }
 
 void appendUtf8(std::string& out, unsigned long code)
@@ -143,14 +134,14 @@ std::size_t cssEscape(std::string_view text, std::size_t i, std::string& out)
         return i;
     if (text[i] == '\n')
         return i + 1;
-    if (hexValue(text[i]) < 0) {
+    if (hexDigitValue(text[i]) < 0) {
         out += text[i];
         return i + 1;
     }
     unsigned long code = 0;
     std::size_t digits = 0;
-    while (i < text.size() && digits < 6 && hexValue(text[i]) >= 0) {
-        code = code * 16 + static_cast<unsigned long>(hexValue(text[i]));
+    while (i < text.size() && digits < 6 && hexDigitValue(text[i]) >= 0) {
+        code = code * 16 + static_cast<unsigned long>(hexDigitValue(text[i]));
         ++i;
         ++digits;
     }
@@ -263,8 +254,8 @@ std::size_t scriptString(std::string_view text, std::size_t i, std::string& cont
                 digits = 6;
             }
             std::size_t read = 0;
-            while (read < digits && i < text.size() && hexValue(text[i]) >= 0) {
-                code = code * 16 + static_cast<unsigned long>(hexValue(text[i++]));
+            while (read < digits && i < text.size() && hexDigitValue(text[i]) >= 0) {
+                code = code * 16 + static_cast<unsigned long>(hexDigitValue(text[i++]));
                 ++read;
             }
             if (braced && i < text.size() && text[i] == '}')

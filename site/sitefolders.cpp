@@ -76,4 +76,9 @@ std::string sitePath(const fs::path& folder, const std::string& name)
     return folder.empty() ? name : (folder / name).generic_string();
 }
 
+std::string folderPrefix(const fs::path& folder)
+{
+    return folder.empty() ? std::string() : folder.generic_string() + ": ";
+}
+
 }  // namespace tavrel

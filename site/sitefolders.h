@@ -33,4 +33,8 @@ SiteFolders siteFolders(const fs::path& root);
 // folders on every system.
 std::string sitePath(const fs::path& folder, const std::string& name);
 
+// "sub/folder: " before a message about the folder at relative path folder;
+// nothing for the site folder itself.
+std::string folderPrefix(const fs::path& folder);
+
 }  // namespace tavrel

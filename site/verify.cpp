@@ -35,17 +35,6 @@ bool endsWithIgnoringCase(const std::string& name, std::string_view end)
 {
     return name.size() > end.size() && equalIgnoringCase(std::string_view(name).substr(name.size() - end.size()), end);
 }
-
-// The tile files page script keys name: their slicing, with their extension.
-std::vector<std::string> tilesNamedBy(const PageScriptKeys& keys)
-{
-    std::vector<std::string> names;
-    const std::string tileKey = decrypt(keys.scrambleKey, keys.scrambledTileKey);
-    for (const auto& slice : slices(tileKey, static_cast<std::size_t>(keys.rows * keys.cols)))
-        names.push_back(slice + keys.tileExtension);
-    return names;
-}
-
 // The findings of one folder, in the order they are found.
 class FolderCheck {
 public:
@@ -123,7 +112,7 @@ private:
                 add(finding::unreadableScript, file, picture, false,
                     file + ": the page script cannot be read back: " + *damage);
             } else {
-                for (const auto& tile : tilesNamedBy(std::get<PageScriptKeys>(keys))) {
+                for (const auto& tile : tileFilesOf(std::get<PageScriptKeys>(keys))) {
                     namedTiles_.insert(tile);
                     if (files_.isRegularFile(set.tile(tile)))
                         continue;
@@ -177,7 +166,7 @@ private:
             return;
         const auto keys = readPageScriptKeys(text);
         if (const auto* read = std::get_if<PageScriptKeys>(&keys)) {
-            for (auto& tile : tilesNamedBy(*read))
+            for (auto& tile : tileFilesOf(*read))
                 namedTiles_.insert(std::move(tile));
         } else {
             unreadableScripts_ = true;
@@ -265,22 +254,6 @@ private:
     std::set<std::string> namedTiles_;  // named by a readable page script, with or without its page
     bool unreadableScripts_ = false;
 };
-
-// Prefixes what the repair of a folder of a walk says with the folder.
-class FolderMessages : public MessageSink {
-public:
-    FolderMessages(MessageSink& sink, const fs::path& relative) : sink_(sink), prefix_(relative.generic_string())
-    {
-        if (!prefix_.empty())
-            prefix_ += ": ";
-    }
-    void warning(std::string_view text) override { sink_.warning(prefix_ + std::string(text)); }
-
-private:
-    MessageSink& sink_;
-    std::string prefix_;
-};
-
 bool isRepairable(const VerifyFinding& finding)
 {
     return finding.repairable;
@@ -343,7 +316,7 @@ SiteVerification verifySite(const fs::path& root, const std::vector<fs::path>& f
                     takeLock();
                     found = verifyFolder(files, folder, relative, programFolder);
                 }
-                FolderMessages inFolder(messages, relative);
+                PrefixedMessages inFolder(messages, folderPrefix(relative));
                 repairFolder(files, folder, relative, programFolder, inFolder);
                 auto left = verifyFolder(files, folder, relative, programFolder);
                 for (auto& before : found) {

@@ -108,22 +108,6 @@ fs::path siteFolderFrom(const std::string& argument)
         folder = folder.parent_path();
     return folder.empty() ? fs::path(".") : folder;
 }
-
-// Prints an engine message with the folder it concerns, in a recursive run.
-class FolderMessages : public MessageSink {
-public:
-    FolderMessages(MessageSink& sink, const fs::path& relative) : sink_(sink), prefix_(relative.generic_string())
-    {
-        if (!prefix_.empty())
-            prefix_ += ": ";
-    }
-    void warning(std::string_view text) override { sink_.warning(prefix_ + std::string(text)); }
-
-private:
-    MessageSink& sink_;
-    std::string prefix_;
-};
-
 // Finishes or undoes, in each folder, whatever a command that ended half-way
 // left there, before the folder is read or changed.
 void recoverFolders(const std::vector<SiteFolder>& folders, const fs::path& program, MessageSink& messages)
@@ -131,7 +115,7 @@ void recoverFolders(const std::vector<SiteFolder>& folders, const fs::path& prog
     const ProtectionOptions options;
     RandomGenerator random;
     for (const auto& folder : folders) {
-        FolderMessages inFolder(messages, folder.relative);
+        PrefixedMessages inFolder(messages, folderPrefix(folder.relative));
         recoverIfIdle(EngineContext{folder.path, program, options, inFolder, realFileSystem(), random});
     }
 }
@@ -306,7 +290,7 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     for (const auto& [folder, ticked] : work) {
         if (ticked.empty())
             continue;
-        FolderMessages messages(terminal, folder.relative);
+        PrefixedMessages messages(terminal, folderPrefix(folder.relative));
         const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
         CommandProgress progress;
         if (terminal.showsProgress()) {

@@ -32,9 +32,11 @@ void recoverIfIdle(const EngineContext& context)
 
 namespace {
 
-// How many pictures share one transaction record and one flush pass: a
-// crash costs at most this many pictures' work (never a picture).
-constexpr std::size_t groupSize = 64;
+// How many pictures share one transaction record and one flush pass. A
+// crash undoes at most a group of locks (never losing a picture); an
+// unlock is always finished, as its backup stays, so its groups are larger.
+constexpr std::size_t lockGroupSize = 256;
+constexpr std::size_t unlockGroupSize = 512;
 
 }  // namespace
 
@@ -98,6 +100,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         }
         std::vector<LockRequest> group;
         std::vector<std::size_t> indexes;
+        const std::size_t groupSize = command == Command::Lock ? lockGroupSize : unlockGroupSize;
         for (; i < total && group.size() < groupSize; ++i) {
             LockRequest request = requestFor(*work[i]);
             if (command == Command::Lock && request.locked)

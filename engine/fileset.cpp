@@ -1,6 +1,8 @@
 #include "engine/fileset.h"
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 
 namespace tavrel {
@@ -35,7 +37,9 @@ fs::path canonicalSiteFolder(const fs::path& siteFolder)
     return path;
 }
 
-std::string siteId(const fs::path& siteFolder)
+namespace {
+
+std::string computeSiteId(const fs::path& siteFolder)
 {
     const fs::path folder = canonicalSiteFolder(siteFolder);
     std::string readable;
@@ -53,6 +57,33 @@ std::string siteId(const fs::path& siteFolder)
     for (int i = 15; i >= 0; --i, hash >>= 4)
         digits[static_cast<std::size_t>(i)] = hex[hash & 15];
     return readable + "-" + digits;
+}
+
+}  // namespace
+
+std::string siteId(const fs::path& siteFolder)
+{
+    // Every file of a picture's set is named through the site id, and the
+    // canonical path behind it costs a look at every folder of the path:
+    // the last answer is kept for a moment, which covers a whole batch
+    // without missing a folder moved or relinked later on.
+    using Clock = std::chrono::steady_clock;
+    static std::mutex guard;
+    static fs::path lastFolder;
+    static std::string lastId;
+    static Clock::time_point lastTime;
+    const auto now = Clock::now();
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!lastId.empty() && lastFolder == siteFolder && now - lastTime < std::chrono::seconds(2))
+            return lastId;
+    }
+    std::string id = computeSiteId(siteFolder);
+    const std::lock_guard<std::mutex> lock(guard);
+    lastFolder = siteFolder;
+    lastId = id;
+    lastTime = now;
+    return id;
 }
 
 fs::path tileFolderOf(const fs::path& siteFolder)

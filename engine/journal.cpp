@@ -131,10 +131,11 @@ void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& recor
     files.writeFile(record.file, recordText(record));
 }
 
-void removeRecord(FileSystem& files, const JournalRecord& record)
+void removeRecord(FileSystem& files, const JournalRecord& record, RecordRemoval removal)
 {
     files.removeFile(record.file);
-    files.flushFolder(record.file.parent_path());
+    if (removal == RecordRemoval::Flushed)
+        files.flushFolder(record.file.parent_path());
 }
 
 std::vector<fs::path> recordFiles(FileSystem& files, const fs::path& folder)

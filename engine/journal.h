@@ -58,8 +58,16 @@ std::optional<JournalRecord> parseRecord(std::string_view text);
 // Stores record durably as a new file of folder and sets record.file.
 void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& record);
 
-// Removes the record durably: the work it describes is complete.
-void removeRecord(FileSystem& files, const JournalRecord& record);
+enum class RecordRemoval {
+    Flushed,
+    // Not flushed: a record that comes back after a crash is settled again,
+    // which does nothing to finished work. The next record written flushes
+    // the folder, so a record never outlives newer work on its pictures.
+    Unflushed,
+};
+
+// Removes the record: the work it describes is complete.
+void removeRecord(FileSystem& files, const JournalRecord& record, RecordRemoval removal = RecordRemoval::Flushed);
 
 // The record files of folder, oldest first (none when the folder is missing).
 std::vector<fs::path> recordFiles(FileSystem& files, const fs::path& folder);

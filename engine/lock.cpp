@@ -481,17 +481,22 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             failAll(error);
         }
     }
-    bool removed = false;
+    std::vector<fs::path> originals;
+    std::vector<PictureLock*> owners;
     for (auto& lock : locks) {
-        if (!going(lock))
-            continue;
-        try {
-            files.removeFile(lock.set.picture);
-            removed = true;
-            lock.outcome.done = true;
-        } catch (const std::exception& error) {
+        if (going(lock)) {
+            originals.push_back(lock.set.picture);
+            owners.push_back(&lock);
+        }
+    }
+    const auto failures = files.removeFiles(originals);
+    const bool removed = !originals.empty();
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        if (failures[k].empty()) {
+            owners[k]->outcome.done = true;
+        } else {
             // Locked all the same: the recovery removes the picture later.
-            lock.outcome.failure = failureText(error);
+            owners[k]->outcome.failure = failures[k];
             cleanEnd = false;
         }
     }
@@ -508,7 +513,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (!locked.empty())
             recordBackups(context, locked);
         if (cleanEnd)
-            removeRecord(files, record);
+            removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
         // Every picture is whole or locked; the record lets the next command
         // make sure of it.

@@ -100,21 +100,62 @@ std::string settleRelock(const EngineContext& context, const JournalEntry& entry
     return "The interrupted new lock of " + entry.name + " was undone; its earlier lock stays.";
 }
 
+// True when copy holds what an interrupted copy of whole may leave behind:
+// a beginning of its bytes, with zeros where data never reached the disk.
+bool isCutShortCopy(const std::string& copy, const std::string& whole)
+{
+    if (copy.size() > whole.size())
+        return false;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        if (copy[i] != whole[i] && copy[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// The backup stays where it is through an unlock, so an unlock can always be
+// finished once it has begun to take the lock apart (its page, script or a
+// tile gone: the removals of a group are flushed together, in no known
+// order). One that has not is undone, which takes away its copy of the
+// picture only.
 std::string settleUnlock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
 {
     FileSystem& files = context.files;
-    if (!pageOf(files, set)) {
-        if (!files.exists(set.picture) && files.isRegularFile(set.backup))
-            files.copyFile(set.backup, set.picture);
-        if (const auto script = findIgnoringCase(files, set.script.parent_path(), set.script.filename().string()))
-            files.removeFile(*script);
-        for (const auto& tile : entry.oldTiles)
-            removeIfPresent(files, set.tile(tile));
-        return "The interrupted unlock of " + entry.name + " was finished; the picture is whole in the site folder.";
+    const auto page = pageOf(files, set);
+    const auto script = findIgnoringCase(files, set.script.parent_path(), set.script.filename().string());
+    if (!files.isRegularFile(set.backup)) {
+        // Nothing to check the picture against, nor to take it from.
+        return "The interrupted unlock of " + entry.name + " cannot be settled: its backup " + displayPath(set.backup)
+               + " is gone. Its files were left as they are.";
     }
-    if (entry.pictureIsNew && files.exists(set.picture) && sameBytes(files, set.picture, set.backup))
-        files.removeFile(set.picture);
-    return "The interrupted unlock of " + entry.name + " was undone; the picture stays locked.";
+    bool begun = !page || !script;
+    for (const auto& tile : entry.oldTiles)
+        begun = begun || !files.exists(set.tile(tile));
+    const std::string backup = files.readFile(set.backup);
+    const bool picturePresent = files.exists(set.picture);
+    const std::string picture = picturePresent ? files.readFile(set.picture) : std::string();
+    // A copy this unlock made, maybe cut short by the crash; never a file
+    // that was there before it.
+    const bool ownCopy = entry.pictureIsNew && picturePresent && isCutShortCopy(picture, backup);
+    if (!begun) {
+        if (ownCopy)
+            files.removeFile(set.picture);
+        return "The interrupted unlock of " + entry.name + " was undone; the picture stays locked.";
+    }
+    std::string said = "The interrupted unlock of " + entry.name + " was finished";
+    if (!picturePresent || (ownCopy && picture != backup)) {
+        files.copyFile(set.backup, set.picture);
+    } else if (picture != backup) {
+        said += "; a different file " + entry.name + " stands in the site folder, and the picture's copy stays in "
+                + displayPath(set.backup) + ".";
+    }
+    if (page)
+        files.removeFile(*page);
+    if (script)
+        files.removeFile(*script);
+    for (const auto& tile : entry.oldTiles)
+        removeIfPresent(files, set.tile(tile));
+    return said.back() == '.' ? said : said + "; the picture is whole in the site folder.";
 }
 
 void flushSite(const EngineContext& context)

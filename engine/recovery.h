@@ -17,7 +17,8 @@ namespace tavrel {
 // Finishes or undoes one entry of a record, as its commit point says: a lock
 // is committed once its whole protected page is on disk beside a page script
 // with the recorded KEY2; a relock once the page script carries the recorded
-// KEY2; an unlock once its protected page is gone. Returns a sentence for the
+// KEY2; an unlock once its page, script or a tile is gone (its backup stays,
+// so it can always be finished). Returns a sentence for the
 // user saying what was done. Throws Failure when a file operation fails.
 std::string settleEntry(const EngineContext& context, const JournalEntry& entry);
 

@@ -7,6 +7,8 @@
 #include "engine/recovery.h"
 #include "platform/failure.h"
 
+#include <functional>
+
 namespace tavrel {
 
 namespace {
@@ -106,9 +108,11 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
     }
     writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
-    // In order, for the whole group: the pictures back on disk, flushed at
-    // once; then each page goes, which is the picture's commit point; then
-    // the scripts and the tiles.
+    // For the whole group: the pictures back in the site folder, then the
+    // pages, then the scripts and tiles of the pictures whose page went;
+    // one flush pass at the end. Nothing needs to reach the disk in
+    // between: the backups stay where they are, and the record lets the
+    // next command finish any unlock a crash cuts short.
     bool cleanEnd = true;
     bool stopped = false;
     std::vector<fs::path> restored;
@@ -136,54 +140,62 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
             cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
         }
     }
-    try {
-        files.flushAll(restored, {context.workingfolder});
-    } catch (const std::exception& error) {
-        for (auto& unlock : unlocks) {
-            if (unlock.going()) {
-                unlock.outcome.failure = failureText(error);
-                cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
-            }
-        }
-    }
-    for (auto& unlock : unlocks) {
-        if (!unlock.going() || !unlock.page)
-            continue;
-        try {
-            files.removeFile(*unlock.page);
-        } catch (const std::exception& error) {
-            unlock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
-        }
-    }
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
-    try {
-        files.flushFolder(context.workingfolder);
+
+    // Removes the files each going unlock names, all at once; an unlock one
+    // of whose files stays fails with why.
+    const auto removeAll = [&](const std::function<void(PictureUnlock&, std::vector<fs::path>&)>& filesOfUnlock) {
+        std::vector<fs::path> paths;
+        std::vector<PictureUnlock*> owners;
         for (auto& unlock : unlocks) {
             if (!unlock.going())
                 continue;
-            if (unlock.script && files.exists(*unlock.script))
-                files.removeFile(*unlock.script);
-            for (const auto& tile : unlock.entry.oldTiles) {
-                if (files.exists(unlock.set.tile(tile)))
-                    files.removeFile(unlock.set.tile(tile));
-            }
-            unlock.outcome.done = true;
+            const std::size_t before = paths.size();
+            filesOfUnlock(unlock, paths);
+            owners.insert(owners.end(), paths.size() - before, &unlock);
         }
-        if (files.isDirectory(tileFolder))
-            files.flushAll({}, {context.workingfolder, tileFolder});
-        else
-            files.flushFolder(context.workingfolder);
-        if (cleanEnd)
-            removeRecord(files, record);
-    } catch (const std::exception& error) {
-        // The pictures whose pages are gone are unlocked; what is left of
-        // their scripts and tiles the record leads the next command to.
-        for (auto& unlock : unlocks) {
-            if (unlock.going()) {
-                unlock.outcome.done = false;
-                unlock.outcome.failure = failureText(error);
+        const auto failures = files.removeFiles(paths);
+        std::vector<PictureUnlock*> failed;
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            if (!failures[k].empty() && owners[k]->outcome.failure.empty()) {
+                owners[k]->outcome.failure = failures[k];
+                failed.push_back(owners[k]);
             }
+        }
+        return failed;
+    };
+    // A picture whose page stays is still locked: its copy is taken away.
+    const auto pageOfUnlock = [](PictureUnlock& unlock, std::vector<fs::path>& paths) {
+        if (unlock.page)
+            paths.push_back(*unlock.page);
+    };
+    for (PictureUnlock* unlock : removeAll(pageOfUnlock))
+        cleanEnd = settleEntryQuietly(context, unlock->entry) && cleanEnd;
+    // One whose script or a tile stays is unlocked; the record leads the
+    // next command to what is left of it.
+    const auto restOfUnlock = [](PictureUnlock& unlock, std::vector<fs::path>& paths) {
+        if (unlock.script)
+            paths.push_back(*unlock.script);
+        for (const auto& tile : unlock.entry.oldTiles)
+            paths.push_back(unlock.set.tile(tile));
+    };
+    if (!removeAll(restOfUnlock).empty())
+        cleanEnd = false;
+
+    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    try {
+        std::vector<fs::path> folders{context.workingfolder};
+        if (files.isDirectory(tileFolder))
+            folders.push_back(tileFolder);
+        files.flushAll(restored, folders);
+        for (auto& unlock : unlocks)
+            unlock.outcome.done = unlock.going();
+        if (cleanEnd)
+            removeRecord(files, record, RecordRemoval::Unflushed);
+    } catch (const std::exception& error) {
+        // Not known to be on disk; the record leads the next command to it.
+        for (auto& unlock : unlocks) {
+            if (unlock.going())
+                unlock.outcome.failure = failureText(error);
         }
     }
     return outcomes();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -296,6 +297,25 @@ void keepDateAndPermissions(const fs::path& source, const fs::path& target)
     fs::permissions(target, fs::status(source, ignored).permissions(), ignored);
 }
 
+// The same through open files: no path is looked up again.
+void keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
+{
+#ifdef _WIN32
+    (void)source;
+    (void)target;
+    keepDateAndPermissions(sourcePath, targetPath);
+#else
+    struct stat about {};
+    if (::fstat(source, &about) != 0) {
+        keepDateAndPermissions(sourcePath, targetPath);
+        return;
+    }
+    const struct timespec times[2] = {about.st_atim, about.st_mtim};
+    (void)::futimens(target, times);
+    (void)::fchmod(target, about.st_mode & 07777);
+#endif
+}
+
 }  // namespace
 
 void FileSystem::copyFile(const fs::path& source, const fs::path& target)
@@ -318,6 +338,7 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
         throw fileFailure("write", target, errno);
     try {
         copyContent(in.get(), out.get(), source, target);
+        keepDateAndPermissions(in.get(), out.get(), source, target);
         if (out.close() != 0)
             throw fileFailure("write", target, errno);
     } catch (...) {
@@ -325,7 +346,6 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
         fs::remove(target, ignored);
         throw;
     }
-    keepDateAndPermissions(source, target);
 }
 
 void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view bytes)
@@ -358,8 +378,15 @@ void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<
     };
     for (const auto& folder : folders)
         flushFileSystemOf(folder);
-    for (const auto& file : files)
-        flushFileSystemOf(file);
+    // A file is on its folder's file system: each folder is looked at once.
+    std::vector<fs::path> seen = folders;
+    for (const auto& file : files) {
+        const fs::path folder = file.parent_path();
+        if (std::find(seen.begin(), seen.end(), folder) != seen.end())
+            continue;
+        flushFileSystemOf(folder);
+        seen.push_back(folder);
+    }
 #else
     for (const auto& file : files)
         flushFile(file);
@@ -377,6 +404,49 @@ void FileSystem::removeFile(const fs::path& path)
     fs::remove(path, error);
     if (error)
         throw fileFailure("delete", path, error.value());
+}
+
+std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
+{
+    // The fault points are passed in order, on this thread, so that a test
+    // sees the changes of a batch as it would see them one by one.
+    std::vector<std::string> failures(paths.size());
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        try {
+            faults::reach(faults::Change::Remove, paths[i]);
+            due.push_back(i);
+        } catch (const std::exception& error) {
+            failures[i] = error.what();
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < due.size(); k = next++) {
+            const fs::path& path = paths[due[k]];
+            std::error_code error;
+            if (fs::is_directory(fs::symlink_status(path, error)))
+                failures[due[k]] = fileFailure("delete", path, EISDIR).what();  // files only, never a folder
+            else if (fs::remove(path, error); error)
+                failures[due[k]] = fileFailure("delete", path, error.value()).what();
+        }
+    };
+    // A removal may wait for the disk (a file system that discards the
+    // freed blocks at once does); on a few threads those waits overlap.
+    constexpr std::size_t filesPerThread = 16;
+    const std::size_t helpers = std::min<std::size_t>(7, due.size() / filesPerThread);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the rest is done here
+        }
+    }
+    work();
+    for (auto& thread : threads)
+        thread.join();
+    return failures;
 }
 
 void FileSystem::writeNewFile(const fs::path& path, std::string_view bytes)

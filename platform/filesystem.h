@@ -71,6 +71,11 @@ public:
     // Removes one file (never a folder). Throws when it exists and cannot be
     // removed. The removal is durable once the folder is flushed.
     virtual void removeFile(const fs::path& path);
+
+    // Removes many files at once (a file already gone counts as removed).
+    // Answers, for each path, why it could not be removed, or an empty text.
+    // The removals are durable once their folders are flushed.
+    virtual std::vector<std::string> removeFiles(const std::vector<fs::path>& paths);
 };
 
 // Temporary files are hidden and short: ".tavrel-<pid>-<n>.tmp".

@@ -216,6 +216,67 @@ TEST(Recovery, RepairsWhatEarlierVersionsLeft)
     }
 }
 
+// An unlock flushes its group once, at the end: a crash may keep any of its
+// removals and lose its copy of the picture, or the other way round. The
+// backup stays, so the recovery finishes an unlock that has begun.
+TEST(Recovery, FinishesAnUnlockWhoseWritesTheCrashCutShort)
+{
+    struct Case {
+        const char* what;
+        std::function<void(EngineHarness&, const std::vector<std::string>& tiles)> damage;
+        bool locked;
+    } const cases[] = {
+        {"page gone, the picture's copy half written",
+         [](EngineHarness& h, const std::vector<std::string>&) {
+             std::string bytes = test::readBytes(backupPath(h.context(), "photo.jpg"));
+             std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end(), '\0');
+             test::writeBytes(h.site / "photo.jpg", bytes);
+             fs::remove(h.site / "photo.jpg.htm");
+         },
+         false},
+        {"page kept, two tiles gone, the copy lost",
+         [](EngineHarness& h, const std::vector<std::string>& tiles) {
+             test::writeBytes(h.site / "photo.jpg", "");
+             fs::remove(h.site / "Tavrelfiles" / tiles.at(0));
+             fs::remove(h.site / "Tavrelfiles" / tiles.at(3));
+         },
+         false},
+        {"nothing removed yet, the copy a third written",
+         [](EngineHarness& h, const std::vector<std::string>&) {
+             const std::string bytes = test::readBytes(backupPath(h.context(), "photo.jpg"));
+             test::writeBytes(h.site / "photo.jpg", bytes.substr(0, bytes.size() / 3));
+         },
+         true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EngineHarness h;
+        h.useMosaic(100);
+        const Originals originals = putPictures(h, {{"photo.jpg", 300}, {"other.gif", 40}});
+        ASSERT_TRUE(h.lock("photo.jpg"));
+        ASSERT_TRUE(h.lock("other.gif"));
+        const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(test::readBytes(h.site / "photo.jpg.JS")));
+        JournalEntry entry;
+        entry.operation = Operation::Unlock;
+        entry.name = "photo.jpg";
+        entry.pictureIsNew = true;
+        entry.oldTiles = tileFilesOf(keys);
+        ASSERT_EQ(entry.oldTiles.size(), 16u);
+        JournalRecord record{{}, h.site, {entry}};
+        writeRecord(realFileSystem(), journalFolder(h.site, h.program), record);
+        test.damage(h, entry.oldTiles);
+
+        recoverSite(h.context());
+        for (const auto& problem : test::siteProblems(h.site, h.program, originals))
+            ADD_FAILURE() << problem;
+        EXPECT_EQ(test::isLocked(h.site, "photo.jpg"), test.locked);
+        if (!test.locked) {
+            EXPECT_EQ(test::readBytes(h.site / "photo.jpg"), originals.at("photo.jpg"));
+        }
+        EXPECT_TRUE(test::isLocked(h.site, "other.gif"));
+    }
+}
+
 TEST(Commands, AnyExceptionIsThePicturesFailureAndTheOthersGoOn)
 {
     EngineHarness h;

@@ -107,12 +107,19 @@ void recordBackup(const EngineContext& context, const std::string& name)
     recordBackups(context, {name});
 }
 
-void recordBackups(const EngineContext& context, const std::vector<std::string>& names)
+BackupSum sumOfFile(FileSystem& files, const fs::path& file)
+{
+    const std::string bytes = files.readFile(file);
+    return BackupSum{bytes.size(), sha256Hex(bytes)};
+}
+
+void recordBackups(const EngineContext& context, const std::vector<std::string>& names,
+                   const std::map<std::string, BackupSum>& known)
 {
     std::map<std::string, BackupSum> sums;
     for (const auto& name : names) {
-        const std::string bytes = context.files.readFile(filesOf(context, name).backup);
-        sums[name] = BackupSum{bytes.size(), sha256Hex(bytes)};
+        const auto found = known.find(name);
+        sums[name] = found != known.end() ? found->second : sumOfFile(context.files, filesOf(context, name).backup);
     }
     // One writer per site folder is the site lock's work; this keeps two
     // threads of one command from losing each other's lines.

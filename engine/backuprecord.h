@@ -64,8 +64,14 @@ BackupRecord readBackupRecord(FileSystem& files, const fs::path& file);
 void recordBackup(const EngineContext& context, const std::string& name);
 
 // The same for several pictures at once, with one write of the record: for
-// a group of pictures committed together.
-void recordBackups(const EngineContext& context, const std::vector<std::string>& names);
+// a group of pictures committed together. A sum given in known is taken as
+// it is (the lock reckons it while the picture is still being cut); the
+// other backups are read.
+void recordBackups(const EngineContext& context, const std::vector<std::string>& names,
+                   const std::map<std::string, BackupSum>& known = {});
+
+// The size and SHA-256 of a file. Throws Failure when it cannot be read.
+BackupSum sumOfFile(FileSystem& files, const fs::path& file);
 
 enum class BackupState {
     Same,       // the bytes that were locked

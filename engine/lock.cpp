@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 
 #include <cerrno>
+#include <map>
 #include <unordered_set>
 
 namespace tavrel {
@@ -207,6 +208,7 @@ struct PictureLock {
     JournalEntry entry;
     std::string extension;  // of its tiles
     std::vector<fs::path> written;
+    std::optional<BackupSum> backupSum;  // reckoned while the picture after it decodes
     PictureOutcome outcome;
     bool planned = false;
     bool failed() const { return !outcome.failure.empty(); }
@@ -289,7 +291,8 @@ public:
     std::vector<std::string> texts;
 };
 
-std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context)
+std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
+                                   std::shared_ptr<DecodePace> pace)
 {
     if (lock.cut.rows * lock.cut.cols <= 1)
         return std::nullopt;  // nothing to decode: read in its turn
@@ -300,7 +303,7 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
                                    context.files,         context.random};
     ahead.cut = readForCut(lock, collecting);
     ahead.messages = std::move(collected.texts);
-    decodeAhead(ahead.cut);
+    decodeAhead(ahead.cut, std::move(pace));
     return ahead;
 }
 
@@ -315,6 +318,8 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
         files.removeFile(lock.set.backup);
     files.copyNewFile(lock.set.picture, lock.set.backup);
     lock.written.push_back(lock.set.backup);
+
+    lock.backupSum = sumOfFile(files, lock.set.picture);
 
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
@@ -410,23 +415,31 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         lock.outcome.started = true;
         try {
             // While this picture is cut on both cores, the next one to be
-            // cut is read and decoded beside it: at most two decoded
-            // pictures are in memory.
+            // cut is read and decoded, band by band as this one's memory
+            // goes back.
             MosaicCut cut;
             if (ahead && ahead->index == i) {
                 for (const auto& text : ahead->messages)
                     context.messages.warning(text);
                 cut = std::move(ahead->cut);
             } else {
+                // Decoded before the next one starts decoding: never two
+                // decodes at once, whose pictures would both be whole in
+                // memory before the cut gives any of it back.
                 cut = readForCut(lock, context);
+                decodeAhead(cut);
+                if (cut.decoded.valid())
+                    cut.decoded.wait();
             }
             ahead.reset();
             releaseLastSurface();  // this lock begins: the last one's pixels go
+            auto pace = std::make_shared<DecodePace>();
+            cut.nextDecode = CutPacer(pace);
             for (std::size_t j = i + 1; j < locks.size(); ++j) {
                 if (!locks[j].planned)
                     continue;
                 try {
-                    ahead = readAhead(locks[j], j, context);
+                    ahead = readAhead(locks[j], j, context, pace);
                 } catch (const std::exception&) {
                     // Read again in its turn, where its failure is told.
                 }
@@ -506,12 +519,16 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         // What each backup holds, for verify, before the record goes: until
         // then a crash leads the recovery to write it.
         std::vector<std::string> locked;
+        std::map<std::string, BackupSum> sums;
         for (const auto& lock : locks) {
-            if (lock.outcome.done && !lock.failed())
+            if (lock.outcome.done && !lock.failed()) {
                 locked.push_back(lock.request.name);
+                if (lock.backupSum)
+                    sums[lock.request.name] = *lock.backupSum;
+            }
         }
         if (!locked.empty())
-            recordBackups(context, locked);
+            recordBackups(context, locked, sums);
         if (cleanEnd)
             removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {

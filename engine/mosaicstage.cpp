@@ -1,6 +1,7 @@
 #include "engine/mosaicstage.h"
 
 #include "engine/fileset.h"
+#include "imaging/jpegbands.h"
 #include "imaging/jpegfile.h"
 #include "imaging/metadata.h"
 #include "imaging/orientation.h"
@@ -14,6 +15,8 @@ namespace tavrel {
 
 namespace {
 
+// The surface of the last lock; the memory of its pixels goes back to the
+// system band by band as its tiles are written.
 std::shared_ptr<cDIBSection> surfaceOfLastLock;
 MosaicPlan planOfLastMosaic;
 
@@ -172,11 +175,38 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     return outcome;
 }
 
-// Decodes a JPEG to be cut and turns it as a browser shows it.
-DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source)
+// Decodes an upright JPEG band by band, each band once pace allows it;
+// nothing when the picture needs the usual decoder after all.
+std::shared_ptr<cDIBSection> decodePaced(const JpegData& jpeg, DecodePace& pace)
+{
+    if (jpeg.orientation != 1 || jpeg.cmyk || jpeg.width <= 0 || jpeg.height <= 0)
+        return nullptr;
+    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(jpeg.width) + 3) & ~std::uint64_t{3};
+    auto surface = std::make_shared<cDIBSection>();
+    if (stride * static_cast<std::uint64_t>(jpeg.height) > largestDecodedPicture
+        || !surface->Create(jpeg.width, jpeg.height))
+        return nullptr;
+    const double height = jpeg.height;
+    if (!jpegbands::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface->pixels(),
+                           [&](std::int32_t rowsAfter) { pace.waitToDecode(rowsAfter / height); }))
+        return nullptr;
+    return surface;
+}
+
+// Decodes a JPEG to be cut and turns it as a browser shows it; with a pace,
+// band by band as the cut before it allows.
+DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source, DecodePace* pace = nullptr)
 {
     DecodedJpeg decoded;
     CollectedMessages messages;
+    if (pace) {
+        if (auto surface = decodePaced(jpeg, *pace)) {
+            decoded.profile = std::move(jpeg.iccSegments);
+            decoded.surface = std::move(surface);
+            return decoded;
+        }
+        pace->waitToDecode(1.0);  // the usual decoder holds the whole picture at once
+    }
     auto surface = std::make_shared<cDIBSection>();
     if (DecodeJpegData(*surface, jpeg, source, messages)) {
         decoded.profile = std::move(jpeg.iccSegments);
@@ -224,9 +254,15 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
     surfaceOfLastLock = std::move(decoded.surface);
 
     planCut(outcome, cut, width, height, tileKey, context);
+    // Each band's memory goes as soon as its tiles are stored, and the next
+    // picture of the batch may decode as much more.
+    const BandsStored stored = [&](std::int32_t memoryRows) {
+        surfaceOfLastLock->GiveBackRowsBelow(memoryRows);
+        cut.nextDecode.reached(static_cast<double>(memoryRows) / surfaceOfLastLock->Height());
+    };
     cutOrCleanUp(outcome, context, [&] {
         surfaceOfLastLock->partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write,
-                                    decoded.profile);
+                                    decoded.profile, stored);
     });
     return outcome;
 }
@@ -271,7 +307,7 @@ MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const Engi
     return cut;
 }
 
-void decodeAhead(MosaicCut& cut)
+void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
 {
     if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.jpeg->cmyk || cut.rows * cut.cols <= 1
         || cut.decoded.valid())
@@ -285,9 +321,10 @@ void decodeAhead(MosaicCut& cut)
     data.cmyk = cut.jpeg->cmyk;
     data.iccSegments = std::move(cut.jpeg->iccSegments);
     try {
-        cut.decoded = std::async(std::launch::async, [data = std::move(data), source = cut.source]() mutable {
-            return decodeForCut(std::move(data), source);
-        });
+        cut.decoded = std::async(std::launch::async,
+                                 [data = std::move(data), source = cut.source, pace = std::move(pace)]() mutable {
+                                     return decodeForCut(std::move(data), source, pace.get());
+                                 });
     } catch (const std::system_error&) {
         // No second thread to be had: it is decoded in its turn.
     }

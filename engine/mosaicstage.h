@@ -3,6 +3,7 @@
 // up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A JPEG
 // that is not cut is stored whole by the lock's plain copy.
 
+#include "engine/decodepace.h"
 #include "engine/engine.h"
 #include "imaging/dibsection.h"
 #include "imaging/jpegfile.h"
@@ -61,12 +62,15 @@ struct MosaicCut {
     int rows = 1;
     int cols = 1;
     std::future<DecodedJpeg> decoded;  // a JPEG decoded ahead (see decodeAhead)
+    // Paces the decode of the picture after this one by this one's cut.
+    CutPacer nextDecode;
 };
 
 // Starts decoding a JPEG that is to be cut on another thread, so that it is
 // ready when its turn comes while the picture before it is cut on this one.
 // Nothing happens for other pictures, or when no thread can be had.
-void decodeAhead(MosaicCut& cut);
+// With a pace, the decode keeps pace with the cut of the picture before.
+void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace = {});
 
 // Reads picture file source in format (a JPEG always, after the reader's
 // message when it cannot; a PNG or WebP when the mosaic is on) and decides

@@ -1,5 +1,8 @@
 #include "imaging/dibsection.h"
 
+#include "platform/memorypages.h"
+
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -158,6 +161,14 @@ PixelView cDIBSection::pixels() const
     if (!m_lPtr)
         return {};
     return PixelView(m_lPtr, Width(), Height(), static_cast<std::size_t>(BytesPerScanLine()));
+}
+
+void cDIBSection::GiveBackRowsBelow(std::int32_t memoryRows) const
+{
+    if (!m_lPtr || memoryRows <= 0)
+        return;
+    const auto rows = static_cast<std::size_t>(std::min(memoryRows, Height()));
+    giveBackPages(m_lPtr, rows * static_cast<std::size_t>(BytesPerScanLine()));
 }
 
 }  // namespace tavrel

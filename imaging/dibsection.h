@@ -22,6 +22,9 @@
 
 namespace tavrel {
 
+// Told how many memory rows, from the first, a cut has stored the tiles of.
+using BandsStored = std::function<void(std::int32_t memoryRows)>;
+
 // Writes one tile: the pixels of view as a JPEG file at quality.
 using TileWriter = std::function<void(ConstPixelView view, const std::filesystem::path& file, int quality)>;
 
@@ -90,8 +93,15 @@ public:
     // anything is written. segments (whole JPEG marker segments, such as
     // the picture's colour profile) go into every tile encoded here, right
     // after its SOI and JFIF markers; a given write gets the pixels only.
+    // stored, when given, is told after each band's tiles are stored how
+    // many memory rows from the first are done with.
     void partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
-                  const TileWriter& write = {}, std::string_view segments = {}) const;
+                  const TileWriter& write = {}, std::string_view segments = {}, const BandsStored& stored = {}) const;
+
+    // Gives the memory of the first memoryRows rows back to the system, for
+    // a picture whose cut is done with them; their pixels read as black
+    // afterwards.
+    void GiveBackRowsBelow(std::int32_t memoryRows) const;
 
     // The pixels, bounds-checked; an empty view when the surface is empty.
     PixelView pixels() const;

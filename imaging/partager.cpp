@@ -26,6 +26,7 @@ EncodedJpeg encodeCatchingMemory(const std::function<EncodedJpeg(std::size_t)>& 
 struct TileJob {
     ConstPixelView view;
     std::filesystem::path file;
+    std::int32_t firstMemoryRow = 0;
 };
 
 }  // namespace
@@ -81,7 +82,7 @@ void encodeAndStoreInOrder(std::size_t count, const std::function<EncodedJpeg(st
 }
 
 void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& workingfolder, int quality,
-                           const TileWriter& write, std::string_view segments) const
+                           const TileWriter& write, std::string_view segments, const BandsStored& stored) const
 {
     const ConstPixelView picture = pixels();
     const std::filesystem::path tileFolder = workingfolder / "Tavrelfiles";
@@ -97,7 +98,7 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
                 throw Failure("the mosaic plan has an empty tile");
             try {
                 jobs.push_back({picture.sub(x, y, width, row.height),
-                                tileFolder / (row.name.at(static_cast<std::size_t>(c)) + ".jpg")});
+                                tileFolder / (row.name.at(static_cast<std::size_t>(c)) + ".jpg"), y});
             } catch (const std::out_of_range& outside) {
                 throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
             }
@@ -106,9 +107,16 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
         y += row.height;
     }
     if (!write) {
+        const auto cols = static_cast<std::size_t>(plan.cols);
         encodeAndStoreInOrder(
             jobs.size(), [&](std::size_t k) { return EncodeJpegPixels(jobs[k].view, quality, segments); },
-            [&](std::size_t k, const EncodedJpeg& tile) { StoreJpeg(tile, jobs[k].file); });
+            [&](std::size_t k, const EncodedJpeg& tile) {
+                StoreJpeg(tile, jobs[k].file);
+                // Tiles are stored in order, so every band up to this one is
+                // written and read no more.
+                if (stored && k % cols == cols - 1)
+                    stored(jobs[k].firstMemoryRow + jobs[k].view.height());
+            });
         return;
     }
     for (const auto& job : jobs)

@@ -178,6 +178,20 @@ void replaceDurably(const fs::path& target, Fill fill)
     flushFolderOrThrow(target.parent_path());
 }
 
+// Starts writing a large file that is flushed later on to the disk now,
+// without waiting: the flush of its group then has less left to do.
+void startWriteBack(int fd)
+{
+#ifdef __linux__
+    constexpr off_t worthIt = 64 * 1024;
+    struct stat about {};
+    if (::fstat(fd, &about) == 0 && about.st_size >= worthIt)
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 // Writes a new file (never over an existing one), flushed or not; removes
 // what it wrote when the write fails.
 void writeNew(const fs::path& path, std::string_view bytes, bool flush)
@@ -189,6 +203,8 @@ void writeNew(const fs::path& path, std::string_view bytes, bool flush)
         if (out.get() < 0)
             throw fileFailure("write", path, errno);
         error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (error == 0 && !flush)
+            startWriteBack(out.get());
         if (error == 0 && flush) {
             faults::reach(faults::Change::FlushFile, path);
             if (TAVREL_FSYNC(out.get()) != 0)
@@ -339,6 +355,7 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
     try {
         copyContent(in.get(), out.get(), source, target);
         keepDateAndPermissions(in.get(), out.get(), source, target);
+        startWriteBack(out.get());
         if (out.close() != 0)
             throw fileFailure("write", target, errno);
     } catch (...) {
@@ -493,6 +510,8 @@ int writeFileUnflushed(const fs::path& path, const void* data, std::size_t size)
         if (out.get() < 0)
             return errno;
         error = writeAll(out.get(), static_cast<const char*>(data), size);
+        if (error == 0)
+            startWriteBack(out.get());
         if (out.close() != 0 && error == 0)
             error = errno;
     }

@@ -1,5 +1,7 @@
 #include "platform/gdi.h"
 
+#include "platform/memorypages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -52,6 +54,7 @@ Bitmap* makeBitmap(int width, int height)
     bitmap->pixels.reset(new (std::nothrow) unsigned char[stride * static_cast<std::size_t>(height)]);
     if (!bitmap->pixels)
         return nullptr;
+    preferLargePages(bitmap->pixels.get(), stride * static_cast<std::size_t>(height));
     ++bitmaps;
     return bitmap.release();
 }

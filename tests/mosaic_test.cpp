@@ -131,6 +131,36 @@ TEST(Partager, AFailureAtTheThirdTileLeavesTwoAndReachesTheCaller)
                  Failure);
 }
 
+// A batch gives a band's memory back as soon as its tiles are stored: each
+// band is told in order, and what goes back never reaches a later tile.
+TEST(Partager, TellsEachBandStoredAndGivingItBackSparesTheRest)
+{
+    const MosaicPlan plan = planOf({90, 60, 30, 20}, {{150, 150}, {100, 200}, {120, 180}, {290, 10}});
+    test::ScratchFolder kept, givenBack;
+    std::vector<std::int32_t> told;
+    for (const auto* site : {&kept, &givenBack}) {
+        fs::create_directories(*site / "Tavrelfiles");
+        cDIBSection surface;
+        ASSERT_TRUE(surface.Create(300, 200));
+        fillPattern(surface);
+        BandsStored stored;
+        if (site == &givenBack) {
+            stored = [&](std::int32_t memoryRows) {
+                told.push_back(memoryRows);
+                surface.GiveBackRowsBelow(memoryRows);
+            };
+        }
+        surface.partager(plan, site->path(), 80, {}, {}, stored);
+    }
+    EXPECT_EQ(told, (std::vector<std::int32_t>{90, 150, 180, 200}));
+    const auto files = test::filesBelow(kept / "Tavrelfiles");
+    ASSERT_EQ(files.size(), 8u);
+    EXPECT_EQ(test::filesBelow(givenBack / "Tavrelfiles"), files);
+    for (const auto& file : files)
+        EXPECT_EQ(test::readBytes(givenBack / "Tavrelfiles" / file), test::readBytes(kept / "Tavrelfiles" / file))
+            << file;
+}
+
 TEST(MosaicStage, TileCount)
 {
     const std::pair<double, int> cases[] = {

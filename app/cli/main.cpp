@@ -9,6 +9,7 @@
 #include "engine/sitelisting.h"
 #include "options/optionschoice.h"
 #include "platform/failure.h"
+#include "platform/memorypages.h"
 #include "platform/programfolder.h"
 #include "site/audit.h"
 #include "site/sitefolders.h"
@@ -528,6 +529,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    tavrel::returnLargeBlocksWhenFreed();
     try {
         return run(argc, argv);
     } catch (const UsageError& error) {

@@ -3,6 +3,7 @@
 // opens the window on FOLDER, or on the folder it showed last.
 
 #include "platform/gdi.h"
+#include "platform/memorypages.h"
 #include "platform/programfolder.h"
 #include "ui/common/translations.h"
 #include "ui/main/frmmain.h"
@@ -43,6 +44,7 @@ void quietBrowser(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    tavrel::returnLargeBlocksWhenFreed();
 #ifndef _WIN32
     // The embedded browser's sandbox refuses to start as root; tests and CI
     // run as root, so the program says so itself rather than have everyone

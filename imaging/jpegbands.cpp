@@ -1,0 +1,92 @@
+#include "imaging/jpegbands.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace tavrel::jpegbands {
+
+namespace {
+
+// Rows decoded between two calls of beforeRows: a few of the decoder's
+// own row groups.
+constexpr JDIMENSION bandRows = 64;
+
+struct Failing {
+    jpeg_error_mgr manager;
+    std::jmp_buf escape;
+};
+
+[[noreturn]] void escapeOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<Failing*>(info->err)->escape, 1);
+}
+
+// Any warning (corrupt data, a premature end) ends the decode as well.
+void escapeOnWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        std::longjmp(reinterpret_cast<Failing*>(info->err)->escape, 1);
+}
+
+// The decoder's work, with nothing that needs destroying between setjmp and
+// a longjmp out of the codec. rowPointers holds one pointer per picture row.
+bool decodeRows(const std::uint8_t* data, std::size_t size, JSAMPROW* rowPointers, std::int32_t width,
+                std::int32_t height, const BeforeRows* beforeRows)
+{
+    jpeg_decompress_struct info{};
+    Failing failing{};
+    info.err = jpeg_std_error(&failing.manager);
+    failing.manager.error_exit = escapeOnError;
+    failing.manager.emit_message = escapeOnWarning;
+    if (setjmp(failing.escape)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.jpeg_color_space == JCS_CMYK
+        || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // As the TurboJPEG bridge decodes: accurate DCT, smooth upsampling.
+    info.out_color_space = JCS_EXT_BGR;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    if (static_cast<std::int32_t>(info.output_width) != width || static_cast<std::int32_t>(info.output_height) != height
+        || info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION upTo = std::min(info.output_height, info.output_scanline + bandRows);
+        (*beforeRows)(static_cast<std::int32_t>(upTo));
+        while (info.output_scanline < upTo)
+            jpeg_read_scanlines(&info, rowPointers + info.output_scanline, upTo - info.output_scanline);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool decode(const std::uint8_t* data, std::size_t size, PixelView target, const BeforeRows& beforeRows)
+{
+    const std::int32_t height = target.height();
+    if (height <= 0 || target.width() <= 0)
+        return false;
+    // Picture row y (from the top) is memory row height - 1 - y.
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = target.row(height - 1 - y);
+    const BeforeRows noWait = [](std::int32_t) {};
+    return decodeRows(data, size, rows.data(), target.width(), height, beforeRows ? &beforeRows : &noWait);
+}
+
+}  // namespace tavrel::jpegbands

@@ -68,11 +68,12 @@ std::vector<std::string> tilesOfLock(const std::string& tileKey, const MosaicCut
 }
 
 // The mosaic stage's reading of a picture, or a picture left whole.
-MosaicCut prepareCut(const LockRequest& request, const fs::path& source, const EngineContext& context)
+MosaicCut prepareCut(const LockRequest& request, const fs::path& source, const EngineContext& context,
+                     bool firstLook = false)
 {
     const PictureFormat format = formatOf(request);
     if (format == PictureFormat::Jpeg || mosaicCanCut(format))
-        return prepareMosaic(format, source, context);
+        return prepareMosaic(format, source, context, firstLook);
     MosaicCut whole;
     whole.format = format;
     whole.source = source;
@@ -208,7 +209,7 @@ struct PictureLock {
     JournalEntry entry;
     std::string extension;  // of its tiles
     std::vector<fs::path> written;
-    std::optional<BackupSum> backupSum;  // reckoned while the picture after it decodes
+    std::optional<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
     bool planned = false;
     bool failed() const { return !outcome.failure.empty(); }
@@ -246,7 +247,7 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     QuietMessages quiet;
     const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
                                 context.random};
-    MosaicCut cut = prepareCut(lock.request, lock.set.picture, looking);
+    MosaicCut cut = prepareCut(lock.request, lock.set.picture, looking, true);
     lock.keys = drawKeysFor(cut, context, taken, lock.set);
     lock.cut.format = cut.format;
     lock.cut.rows = cut.rows;
@@ -283,7 +284,18 @@ struct ReadAhead {
     std::size_t index = 0;
     MosaicCut cut;
     std::vector<std::string> messages;
+    std::optional<BackupSum> sum;
 };
+
+// What the backup of a picture will hold, from the bytes read for its cut
+// (before they go to the decoder); nothing when they were not read.
+std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
+{
+    if (!cut.jpeg)
+        return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size());
+    return BackupSum{bytes.size(), sha256Hex(bytes)};
+}
 
 class CollectedMessages : public MessageSink {
 public:
@@ -303,6 +315,7 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
                                    context.files,         context.random};
     ahead.cut = readForCut(lock, collecting);
     ahead.messages = std::move(collected.texts);
+    ahead.sum = sumOfBytesRead(ahead.cut);
     decodeAhead(ahead.cut, std::move(pace));
     return ahead;
 }
@@ -319,7 +332,8 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     files.copyNewFile(lock.set.picture, lock.set.backup);
     lock.written.push_back(lock.set.backup);
 
-    lock.backupSum = sumOfFile(files, lock.set.picture);
+    if (!lock.backupSum)
+        lock.backupSum = sumOfFile(files, lock.set.picture);
 
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
@@ -422,11 +436,13 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
                 for (const auto& text : ahead->messages)
                     context.messages.warning(text);
                 cut = std::move(ahead->cut);
+                lock.backupSum = ahead->sum;
             } else {
                 // Decoded before the next one starts decoding: never two
                 // decodes at once, whose pictures would both be whole in
                 // memory before the cut gives any of it back.
                 cut = readForCut(lock, context);
+                lock.backupSum = sumOfBytesRead(cut);
                 decodeAhead(cut);
                 if (cut.decoded.valid())
                     cut.decoded.wait();

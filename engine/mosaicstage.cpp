@@ -278,13 +278,13 @@ void decideCut(MosaicCut& cut, const ProtectionOptions& options, std::int32_t wi
 
 }  // namespace
 
-MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context)
+MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context, bool firstLook)
 {
     MosaicCut cut;
     cut.format = format;
     cut.source = source;
     if (format == PictureFormat::Jpeg) {
-        cut.jpeg = LoadJpegFile(source, context.messages);
+        cut.jpeg = firstLook ? LoadJpegHeader(source, context.messages) : LoadJpegFile(source, context.messages);
         if (cut.jpeg) {
             const bool swapped = swapsSides(cut.jpeg->orientation);
             decideCut(cut, context.options, swapped ? cut.jpeg->height : cut.jpeg->width,

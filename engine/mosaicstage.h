@@ -76,7 +76,10 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace = {});
 // message when it cannot; a PNG or WebP when the mosaic is on) and decides
 // the cut from the size at which a browser shows it and the mosaic options.
 // GIF and AVIF pictures are never cut.
-MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context);
+// With firstLook, a JPEG's bytes may be only the beginning that holds its
+// header: for deciding the cut, never for cutting.
+MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const EngineContext& context,
+                        bool firstLook = false);
 
 // Runs the stage on a prepared picture with the accepted tile key, cutting
 // it into cut.rows x cut.cols tiles (the lock may have made the cut coarser

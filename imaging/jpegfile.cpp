@@ -70,6 +70,30 @@ JpegWriteError::JpegWriteError(std::string description, const std::string& cause
 {
 }
 
+std::optional<JpegData> LoadJpegHeader(const std::filesystem::path& file, MessageSink& messages)
+{
+    // Enough for the markers before the frame header of nearly every photo,
+    // colour profile and preview included.
+    constexpr std::size_t beginning = 256 * 1024;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    int code = 0;
+    if (error || size <= beginning || !jpegcodec::available(code))
+        return LoadJpegFile(file, messages);
+    JpegData jpeg;
+    std::ifstream in(file, std::ios::binary);
+    jpeg.bytes.resize(beginning);
+    in.read(reinterpret_cast<char*>(jpeg.bytes.data()), static_cast<std::streamsize>(beginning));
+    const auto header = in ? jpegcodec::readHeader(jpeg.bytes.data(), jpeg.bytes.size()) : std::nullopt;
+    if (!header)
+        return LoadJpegFile(file, messages);
+    jpeg.width = header->width;
+    jpeg.height = header->height;
+    jpeg.cmyk = header->cmyk;
+    jpeg.orientation = readJpegMetadata(jpeg.bytes.data(), jpeg.bytes.size()).orientation;
+    return jpeg;
+}
+
 std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages)
 {
     int code = 0;

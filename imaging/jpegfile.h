@@ -54,6 +54,12 @@ struct JpegData {
 // when it cannot be read or is no JPEG.
 std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages);
 
+// LoadJpegFile for a first look at a picture's size, orientation and
+// colours: reads only the beginning of the file when its header is there,
+// so bytes may hold only that beginning; the whole file otherwise, with the
+// same messages.
+std::optional<JpegData> LoadJpegHeader(const std::filesystem::path& file, MessageSink& messages);
+
 // Decodes jpeg into surface, which it creates, at 1/denominator of its size
 // (1, 2, 4 or 8), as stored (the orientation is not applied); false after a
 // message. A CMYK picture is read in the colours a browser shows for it

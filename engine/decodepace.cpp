@@ -4,13 +4,27 @@
 
 namespace tavrel {
 
+void DecodePace::whenAllowed(Allowed allowed)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    whenAllowed_ = std::move(allowed);
+}
+
 void DecodePace::cutReached(double part)
 {
+    double from = 0;
+    double to = 0;
+    Allowed allowed;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        allowed_ = std::max(allowed_, part + lead);
+        from = allowed_;
+        allowed_ = std::max(allowed_, std::min(part + lead, 1.0));
+        to = allowed_;
+        allowed = whenAllowed_;
     }
     moved_.notify_all();
+    if (allowed && to > from)
+        allowed(from, to);
 }
 
 void DecodePace::cutOver()

@@ -5,6 +5,7 @@
 // decoded pictures are in memory, not two.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +15,11 @@ class DecodePace {
 public:
     // How far ahead of the cut the decode may be, in parts of a picture.
     static constexpr double lead = 0.5;
+
+    // Called, on the cut's thread and outside the lock, with each part of
+    // the next picture (from, to) that the decode is newly allowed to write.
+    using Allowed = std::function<void(double from, double to)>;
+    void whenAllowed(Allowed allowed);
 
     // The cut has given back this part of its picture (0 to 1).
     void cutReached(double part);
@@ -26,6 +32,7 @@ private:
     std::mutex mutex_;
     std::condition_variable moved_;
     double allowed_ = lead;
+    Allowed whenAllowed_;
 };
 
 // Ends the cut's pacing at the latest when it goes, however the cut ends,

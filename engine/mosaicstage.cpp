@@ -175,9 +175,10 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     return outcome;
 }
 
-// Decodes an upright JPEG band by band, each band once pace allows it;
-// nothing when the picture needs the usual decoder after all.
-std::shared_ptr<cDIBSection> decodePaced(const JpegData& jpeg, DecodePace& pace)
+// The surface an upright JPEG is decoded into band by band, made (not yet
+// filled) on the thread that starts the decode; nothing when the picture
+// needs the usual decoder.
+std::shared_ptr<cDIBSection> surfaceForBands(const JpegData& jpeg)
 {
     if (jpeg.orientation != 1 || jpeg.cmyk || jpeg.width <= 0 || jpeg.height <= 0)
         return nullptr;
@@ -186,23 +187,29 @@ std::shared_ptr<cDIBSection> decodePaced(const JpegData& jpeg, DecodePace& pace)
     if (stride * static_cast<std::uint64_t>(jpeg.height) > largestDecodedPicture
         || !surface->Create(jpeg.width, jpeg.height))
         return nullptr;
-    const double height = jpeg.height;
-    if (!jpegbands::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface->pixels(),
-                           [&](std::int32_t rowsAfter) { pace.waitToDecode(rowsAfter / height); }))
-        return nullptr;
     return surface;
+}
+
+// Decodes jpeg into surface band by band, each band once pace allows it;
+// false when the picture needs the usual decoder after all.
+bool decodePaced(const JpegData& jpeg, const cDIBSection& surface, DecodePace& pace)
+{
+    const double height = jpeg.height;
+    return jpegbands::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels(),
+                             [&](std::int32_t rowsAfter) { pace.waitToDecode(rowsAfter / height); });
 }
 
 // Decodes a JPEG to be cut and turns it as a browser shows it; with a pace,
 // band by band as the cut before it allows.
-DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source, DecodePace* pace = nullptr)
+DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source, DecodePace* pace = nullptr,
+                         std::shared_ptr<cDIBSection> bands = nullptr)
 {
     DecodedJpeg decoded;
     CollectedMessages messages;
     if (pace) {
-        if (auto surface = decodePaced(jpeg, *pace)) {
+        if (bands && decodePaced(jpeg, *bands, *pace)) {
             decoded.profile = std::move(jpeg.iccSegments);
-            decoded.surface = std::move(surface);
+            decoded.surface = std::move(bands);
             return decoded;
         }
         pace->waitToDecode(1.0);  // the usual decoder holds the whole picture at once
@@ -320,14 +327,32 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
     data.orientation = cut.jpeg->orientation;
     data.cmyk = cut.jpeg->cmyk;
     data.iccSegments = std::move(cut.jpeg->iccSegments);
+    // The pages of the rows the decode may write are made ready on this
+    // thread (the cut's), as the cut allows them, so that the decode, the
+    // longer of the two, spends no time on them.
+    std::shared_ptr<cDIBSection> bands = pace ? surfaceForBands(data) : nullptr;
+    if (bands) {
+        const std::int32_t height = bands->Height();
+        pace->whenAllowed([bands, height](double from, double to) {
+            const auto top = static_cast<std::int32_t>(from * height);
+            const auto bottom = static_cast<std::int32_t>(std::ceil(to * height));
+            bands->PrepareRowsForWriting(height - bottom, bottom - top);  // rows are stored bottom-up
+        });
+    }
     try {
-        cut.decoded = std::async(std::launch::async,
-                                 [data = std::move(data), source = cut.source, pace = std::move(pace)]() mutable {
-                                     return decodeForCut(std::move(data), source, pace.get());
-                                 });
+        cut.decoded =
+            std::async(std::launch::async, [data = std::move(data), source = cut.source, pace, bands]() mutable {
+                return decodeForCut(std::move(data), source, pace.get(), std::move(bands));
+            });
     } catch (const std::system_error&) {
         // No second thread to be had: it is decoded in its turn.
+        if (pace)
+            pace->whenAllowed({});
+        return;
     }
+    if (bands)
+        bands->PrepareRowsForWriting(static_cast<std::int32_t>(bands->Height() * (1 - DecodePace::lead)),
+                                     bands->Height());
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

@@ -171,4 +171,15 @@ void cDIBSection::GiveBackRowsBelow(std::int32_t memoryRows) const
     giveBackPages(m_lPtr, rows * static_cast<std::size_t>(BytesPerScanLine()));
 }
 
+void cDIBSection::PrepareRowsForWriting(std::int32_t firstMemoryRow, std::int32_t rows) const
+{
+    const std::int32_t first = std::max(firstMemoryRow, 0);
+    const std::int32_t end = std::min(firstMemoryRow + rows, Height());
+    if (!m_lPtr || end <= first)
+        return;
+    const auto stride = static_cast<std::size_t>(BytesPerScanLine());
+    prepareForWriting(m_lPtr + static_cast<std::size_t>(first) * stride,
+                      static_cast<std::size_t>(end - first) * stride);
+}
+
 }  // namespace tavrel

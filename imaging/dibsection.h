@@ -103,6 +103,11 @@ public:
     // afterwards.
     void GiveBackRowsBelow(std::int32_t memoryRows) const;
 
+    // Has the memory of rows memory rows from firstMemoryRow made ready to be
+    // written, on this thread, without changing a pixel: the thread that
+    // decodes into them finds them ready.
+    void PrepareRowsForWriting(std::int32_t firstMemoryRow, std::int32_t rows) const;
+
     // The pixels, bounds-checked; an empty view when the surface is empty.
     PixelView pixels() const;
 

@@ -36,6 +36,20 @@ void preferLargePages(void* begin, std::size_t length)
 #endif
 }
 
+void prepareForWriting(void* begin, std::size_t length)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin) / pageSize * pageSize;
+    const auto end = reinterpret_cast<std::uintptr_t>(begin) + length;
+    if (length > 0)
+        (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)length;
+#endif
+}
+
 void giveBackPages(void* begin, std::size_t length)
 {
 #ifdef __linux__

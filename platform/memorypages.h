@@ -17,6 +17,12 @@ void giveBackPages(void* begin, std::size_t length);
 // page faults for a decoded picture. Does nothing elsewhere.
 void preferLargePages(void* begin, std::size_t length);
 
+// Has the pages of [begin, begin + length) made ready to be written (their
+// fresh zeroes put in) now, on this thread, without touching their bytes:
+// the thread that writes them later then finds them ready. Does nothing
+// where the platform has no such call.
+void prepareForWriting(void* begin, std::size_t length);
+
 // Makes every large block (a picture file's bytes, an encoded tile) come
 // from the system and go back to it when freed, instead of staying in the
 // heap for later: a batch of large pictures then holds no more memory than

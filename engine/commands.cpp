@@ -86,11 +86,8 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             }
             PictureOutcome outcome;
             outcome.started = true;
-            names.read = false;  // a relock reads the folders itself; read them again after it
-            names.tiles = {};
-            names.siteLowered.clear();
             try {
-                outcome.done = lockpicture(first, context);
+                outcome.done = relockPicture(first, context, names);
             } catch (const std::exception& error) {
                 outcome.failure = failureText(error);
             }
@@ -115,8 +112,8 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         };
         std::vector<PictureOutcome> outcomes;
         try {
-            outcomes =
-                command == Command::Lock ? lockGroup(group, context, before) : unlockGroup(group, context, before);
+            outcomes = command == Command::Lock ? lockGroup(group, context, before, &names)
+                                                : unlockGroup(group, context, before);
         } catch (const std::exception& error) {
             outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
         }

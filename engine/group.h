@@ -37,6 +37,10 @@ struct FolderNames {
     std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
 };
 
+// Locks a locked picture again with new keys (lockpicture of a locked
+// picture), taking the names in use from names and keeping them up to date.
+bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names);
+
 // Locks the unlocked pictures of requests (their locked flags are false).
 // Pictures refused or failing are reported in their outcome; the others go
 // on. Throws only when nothing of the group could be started (the tile or

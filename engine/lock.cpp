@@ -12,6 +12,7 @@
 #include "imaging/metadata.h"
 #include "platform/failure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <unordered_set>
@@ -111,7 +112,7 @@ MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const Engine
     return mosaic;
 }
 
-bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set)
+bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set, FolderNames* names)
 {
     FileSystem& files = context.files;
     if (!files.isRegularFile(set.backup)) {
@@ -136,7 +137,17 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
     checktilefolder(context);
     context.random.seedFromTimeOfDay();
     MosaicCut cut = prepareCut(request, set.backup, context);
-    const TakenNames taken = TakenNames::of(files, set.tileFolder);
+    // The tile folder is read once for a whole command's relocks.
+    TakenNames ownTaken;
+    if (names && !names->read) {
+        names->tiles = TakenNames::of(files, set.tileFolder);
+        for (const auto& file : files.listFiles(context.workingfolder))
+            names->siteLowered.insert(lowerAscii(file));
+        names->read = true;
+    }
+    if (!names)
+        ownTaken = TakenNames::of(files, set.tileFolder);
+    TakenNames& taken = names ? names->tiles : ownTaken;
     const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
     entry.newKey2 = keys.scrambledTileKey;
     entry.newTiles = tilesOfLock(keys.tileKey, cut);
@@ -150,9 +161,13 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
         // The commit point: the new script replaces the old one at once.
         files.writeFile(set.script,
                         pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
+        for (const auto& tile : entry.newTiles)
+            taken.add(tile);
         for (const auto& tile : entry.oldTiles) {
             if (files.exists(set.tile(tile)))
                 files.removeFile(set.tile(tile));
+            if (std::find(entry.newTiles.begin(), entry.newTiles.end(), tile) == entry.newTiles.end())
+                taken.remove(tile);
         }
         files.flushFolder(set.tileFolder);
         removeRecord(files, record);
@@ -563,11 +578,16 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
 {
     const PictureFiles set = filesOf(context, request.name);
     if (request.locked)
-        return relock(request, context, set);
+        return relock(request, context, set, nullptr);
     const PictureOutcome outcome = lockGroup({request}, context).front();
     if (!outcome.failure.empty())
         throw Failure(outcome.failure);
     return outcome.done;
+}
+
+bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names)
+{
+    return relock(request, context, filesOf(context, request.name), &names);
 }
 
 }  // namespace tavrel

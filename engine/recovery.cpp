@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace tavrel {
 
@@ -209,18 +210,25 @@ void repairEarlierHalfStates(const EngineContext& context)
 {
     FileSystem& files = context.files;
     std::vector<std::string> scripted;  // picture names that have a page script
+    std::unordered_set<std::string> present, presentLowered;
     for (const auto& file : files.listFiles(context.workingfolder)) {
         if (file.size() > scriptSuffix.size()
             && file.compare(file.size() - scriptSuffix.size(), std::string::npos, std::string(scriptSuffix)) == 0)
             scripted.push_back(file.substr(0, file.size() - scriptSuffix.size()));
+        presentLowered.insert(lowerAscii(file));
+        present.insert(file);
     }
     for (const auto& name : scripted) {
+        // Told by the listing: a locked picture, the usual case, costs no
+        // look at the disk.
+        const bool paged = presentLowered.count(lowerAscii(name + std::string(pageSuffix))) != 0;
+        const bool pictured = present.count(name) != 0;
+        if (paged && !pictured)
+            continue;  // locked
         const PictureFiles set = filesOf(context, name);
-        const bool paged = pageOf(files, set).has_value();
         const bool backedUp = files.isRegularFile(set.backup);
-        const bool pictured = files.isRegularFile(set.picture);
-        if (paged && (backedUp || !pictured))
-            continue;  // locked (or a picture without backup: nothing to do safely)
+        if (paged && backedUp)
+            continue;  // a picture beside its page and backup: nothing to do safely
         const std::string text = files.readFile(set.script);
         if (!isGeneratedPageScript(text))
             continue;  // an author's file

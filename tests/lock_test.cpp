@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace tavrel {
 namespace {
@@ -299,6 +300,44 @@ TEST(Lock, ACrowdedTileFolderGetsACoarserCutAtOnce)
     ASSERT_TRUE(h.unlock("photo.jpg"));
     EXPECT_EQ(test::readBytes(h.site / "photo.jpg"), picture);
     EXPECT_EQ(test::filesBelow(h.site / "Tavrelfiles").size(), 9991u) << "the other tiles stay";
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// One command that relocks some pictures and locks others between them
+// reads the folders once and keeps the names up to date: every tile on disk
+// belongs to exactly one page script, and the site unlocks to its pictures.
+TEST(Commands, RelocksAndLocksInOneCommandKeepEveryTileTheirOwn)
+{
+    EngineHarness h;
+    h.useMosaic(100);
+    std::map<std::string, std::string> originals;
+    for (const auto& name : {"a.jpg", "b.gif", "c.jpg", "d.jpg", "e.gif"})
+        originals[name] = putPicture(h.site, name, 320, 240);
+    ASSERT_TRUE(h.lock("a.jpg"));
+    ASSERT_TRUE(h.lock("c.jpg"));
+    ASSERT_TRUE(h.lock("e.gif"));
+    const std::string oldKeyOfC = tileKeyOf(h.site / "c.jpg.JS");
+
+    EXPECT_TRUE(runCommand(Command::Lock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+    EXPECT_NE(tileKeyOf(h.site / "c.jpg.JS"), oldKeyOfC);
+    std::vector<std::string> named;
+    for (const auto& [name, bytes] : originals) {
+        ASSERT_TRUE(fs::exists(h.site / (name + ".htm"))) << name;
+        const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(readBytes(h.site / (name + ".JS"))));
+        for (const auto& tile : tileFilesOf(keys))
+            named.push_back(tile);
+    }
+    named.push_back("index.htm");
+    EXPECT_EQ(filesBelow(h.site / "Tavrelfiles"), sorted(named));
+
+    EXPECT_TRUE(runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+    for (const auto& [name, bytes] : originals)
+        EXPECT_EQ(readBytes(h.site / name), bytes) << name;
 }
 
 }  // namespace

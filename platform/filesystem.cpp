@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -287,10 +288,18 @@ void copyContent(int in, int out, const fs::path& source, const fs::path& target
 {
 #ifdef __linux__
     // Let the kernel copy; fall back to reading and writing where it cannot.
+    // Copying stops at the size the source had (or at its end, if sooner).
+    struct stat about {};
+    off_t left = ::fstat(in, &about) == 0 ? about.st_size : -1;
     for (;;) {
+        if (left == 0)
+            return;
         const auto copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied > 0)
+        if (copied > 0) {
+            if (left > 0)
+                left = std::max<off_t>(left - copied, 0);
             continue;
+        }
         if (copied == 0)
             return;
         if (errno == EINTR)
@@ -343,12 +352,16 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
     keepDateAndPermissions(source, target);
 }
 
-void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
+namespace {
+
+// copyNewFile, its fault point passed here or by the caller.
+void copyNew(const fs::path& source, const fs::path& target, bool reachFaultPoint)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
-    faults::reach(faults::Change::WriteNew, target);
+    if (reachFaultPoint)
+        faults::reach(faults::Change::WriteNew, target);
     Descriptor out(openFile(target, O_WRONLY | O_CREAT | O_EXCL, 0666));
     if (out.get() < 0)
         throw fileFailure("write", target, errno);
@@ -363,6 +376,13 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
         fs::remove(target, ignored);
         throw;
     }
+}
+
+}  // namespace
+
+void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
+{
+    copyNew(source, target, true);
 }
 
 void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view bytes)
@@ -423,15 +443,22 @@ void FileSystem::removeFile(const fs::path& path)
         throw fileFailure("delete", path, error.value());
 }
 
-std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
+namespace {
+
+// Does change k of count for every k: first, in order and on this thread,
+// passes each one's fault point (so that a test sees the changes of a batch
+// as it would see them one by one), then does those that passed on a few
+// threads. A change may wait for the disk (a file system that discards the
+// blocks a removal frees does at once); on several threads those waits
+// overlap. Answers, for each change, why it failed, or an empty text.
+std::vector<std::string> changeInParallel(std::size_t count, const std::function<void(std::size_t)>& reachFaultPoint,
+                                          const std::function<void(std::size_t)>& change)
 {
-    // The fault points are passed in order, on this thread, so that a test
-    // sees the changes of a batch as it would see them one by one.
-    std::vector<std::string> failures(paths.size());
+    std::vector<std::string> failures(count);
     std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         try {
-            faults::reach(faults::Change::Remove, paths[i]);
+            reachFaultPoint(i);
             due.push_back(i);
         } catch (const std::exception& error) {
             failures[i] = error.what();
@@ -440,18 +467,15 @@ std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& pa
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k = next++; k < due.size(); k = next++) {
-            const fs::path& path = paths[due[k]];
-            std::error_code error;
-            if (fs::is_directory(fs::symlink_status(path, error)))
-                failures[due[k]] = fileFailure("delete", path, EISDIR).what();  // files only, never a folder
-            else if (fs::remove(path, error); error)
-                failures[due[k]] = fileFailure("delete", path, error.value()).what();
+            try {
+                change(due[k]);
+            } catch (const std::exception& error) {
+                failures[due[k]] = error.what();
+            }
         }
     };
-    // A removal may wait for the disk (a file system that discards the
-    // freed blocks at once does); on a few threads those waits overlap.
-    constexpr std::size_t filesPerThread = 16;
-    const std::size_t helpers = std::min<std::size_t>(7, due.size() / filesPerThread);
+    constexpr std::size_t changesPerThread = 16;
+    const std::size_t helpers = std::min<std::size_t>(15, due.size() / changesPerThread);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i) {
         try {
@@ -464,6 +488,21 @@ std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& pa
     for (auto& thread : threads)
         thread.join();
     return failures;
+}
+
+}  // namespace
+
+std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
+{
+    return changeInParallel(
+        paths.size(), [&](std::size_t i) { faults::reach(faults::Change::Remove, paths[i]); },
+        [&](std::size_t i) {
+            std::error_code error;
+            if (fs::is_directory(fs::symlink_status(paths[i], error)))
+                throw fileFailure("delete", paths[i], EISDIR);  // files only, never a folder
+            if (fs::remove(paths[i], error); error)
+                throw fileFailure("delete", paths[i], error.value());
+        });
 }
 
 void FileSystem::writeNewFile(const fs::path& path, std::string_view bytes)

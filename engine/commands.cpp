@@ -36,7 +36,7 @@ namespace {
 // crash undoes at most a group of locks (never losing a picture); an
 // unlock is always finished, as its backup stays, so its groups are larger.
 constexpr std::size_t lockGroupSize = 256;
-constexpr std::size_t unlockGroupSize = 512;
+constexpr std::size_t unlockGroupSize = 2048;
 
 }  // namespace
 

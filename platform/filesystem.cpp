@@ -497,11 +497,17 @@ std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& pa
     return changeInParallel(
         paths.size(), [&](std::size_t i) { faults::reach(faults::Change::Remove, paths[i]); },
         [&](std::size_t i) {
+#ifdef _WIN32
             std::error_code error;
             if (fs::is_directory(fs::symlink_status(paths[i], error)))
                 throw fileFailure("delete", paths[i], EISDIR);  // files only, never a folder
             if (fs::remove(paths[i], error); error)
                 throw fileFailure("delete", paths[i], error.value());
+#else
+            // unlink never removes a folder.
+            if (::unlink(paths[i].c_str()) != 0 && errno != ENOENT)
+                throw fileFailure("delete", paths[i], errno);
+#endif
         });
 }
 

@@ -12,6 +12,23 @@
 
 namespace tavrel {
 
+#ifdef __linux__
+namespace {
+
+// Gives advice for the whole units (pages, large pages) that lie inside
+// [begin, begin + length); a unit only partly inside is left alone.
+void adviseWholeUnitsInside(void* begin, std::size_t length, std::uintptr_t unit, int advice)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + unit - 1) / unit * unit;
+    const std::uintptr_t end = (start + length) / unit * unit;
+    if (end > first)
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+
+}  // namespace
+#endif
+
 void returnLargeBlocksWhenFreed()
 {
 #ifdef __GLIBC__
@@ -24,12 +41,7 @@ void returnLargeBlocksWhenFreed()
 void preferLargePages(void* begin, std::size_t length)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + largePage - 1) / largePage * largePage;
-    const std::uintptr_t end = (start + length) / largePage * largePage;
-    if (end > first)
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    adviseWholeUnitsInside(begin, length, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
 #else
     (void)begin;
     (void)length;
@@ -53,12 +65,7 @@ void prepareForWriting(void* begin, std::size_t length)
 void giveBackPages(void* begin, std::size_t length)
 {
 #ifdef __linux__
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize;
-    const std::uintptr_t end = (start + length) / pageSize * pageSize;
-    if (end > first)
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    adviseWholeUnitsInside(begin, length, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), MADV_DONTNEED);
 #else
     (void)begin;
     (void)length;

@@ -155,6 +155,16 @@ INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
 namespace tavrel {
 namespace {
 
+// A cut photo and a GIF, both locked; their bytes.
+Originals lockedPhotoAndLogo(EngineHarness& h)
+{
+    h.useMosaic(100);
+    const Originals originals = putPictures(h, {{"photo.jpg", 300}, {"other.gif", 40}});
+    EXPECT_TRUE(h.lock("photo.jpg"));
+    EXPECT_TRUE(h.lock("other.gif"));
+    return originals;
+}
+
 // Half states that earlier versions left, without any record: the next
 // command gets the site out of each.
 TEST(Recovery, RepairsWhatEarlierVersionsLeft)
@@ -199,10 +209,7 @@ TEST(Recovery, RepairsWhatEarlierVersionsLeft)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         EngineHarness h;
-        h.useMosaic(100);
-        const Originals originals = putPictures(h, {{"photo.jpg", 300}, {"other.gif", 40}});
-        ASSERT_TRUE(h.lock("photo.jpg"));
-        ASSERT_TRUE(h.lock("other.gif"));
+        const Originals originals = lockedPhotoAndLogo(h);
         test.damage(h);
 
         recoverSite(h.context());
@@ -251,10 +258,7 @@ TEST(Recovery, FinishesAnUnlockWhoseWritesTheCrashCutShort)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         EngineHarness h;
-        h.useMosaic(100);
-        const Originals originals = putPictures(h, {{"photo.jpg", 300}, {"other.gif", 40}});
-        ASSERT_TRUE(h.lock("photo.jpg"));
-        ASSERT_TRUE(h.lock("other.gif"));
+        const Originals originals = lockedPhotoAndLogo(h);
         const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(test::readBytes(h.site / "photo.jpg.JS")));
         JournalEntry entry;
         entry.operation = Operation::Unlock;

@@ -107,10 +107,14 @@ void recordBackup(const EngineContext& context, const std::string& name)
     recordBackups(context, {name});
 }
 
+BackupSum sumOf(std::string_view bytes)
+{
+    return BackupSum{bytes.size(), sha256Hex(bytes)};
+}
+
 BackupSum sumOfFile(FileSystem& files, const fs::path& file)
 {
-    const std::string bytes = files.readFile(file);
-    return BackupSum{bytes.size(), sha256Hex(bytes)};
+    return sumOf(files.readFile(file));
 }
 
 void recordBackups(const EngineContext& context, const std::vector<std::string>& names,

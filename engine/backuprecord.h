@@ -70,7 +70,9 @@ void recordBackup(const EngineContext& context, const std::string& name);
 void recordBackups(const EngineContext& context, const std::vector<std::string>& names,
                    const std::map<std::string, BackupSum>& known = {});
 
-// The size and SHA-256 of a file. Throws Failure when it cannot be read.
+// The size and SHA-256 of bytes, and of a file (which throws Failure when
+// it cannot be read).
+BackupSum sumOf(std::string_view bytes);
 BackupSum sumOfFile(FileSystem& files, const fs::path& file);
 
 enum class BackupState {

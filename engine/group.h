@@ -35,6 +35,28 @@ struct FolderNames {
     bool read = false;
     TakenNames tiles;                             // names taken in the tile folder
     std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
+
+    // Reads the names of the context's folders, unless read already.
+    void readOnce(const EngineContext& context);
+};
+
+// Tells each picture of a group in its turn (BeforePicture) and keeps to a
+// stop once one is asked for.
+class PictureTurns {
+public:
+    explicit PictureTurns(const BeforePicture& beforePicture) : beforePicture_(beforePicture) {}
+    // Tells picture index its turn; false when the group was stopped, then
+    // or before (the picture is then not told).
+    bool next(std::size_t index)
+    {
+        if (!stopped_ && beforePicture_)
+            stopped_ = !beforePicture_(index);
+        return !stopped_;
+    }
+
+private:
+    const BeforePicture& beforePicture_;
+    bool stopped_ = false;
 };
 
 // Locks a locked picture again with new keys (lockpicture of a locked

@@ -138,16 +138,10 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
     context.random.seedFromTimeOfDay();
     MosaicCut cut = prepareCut(request, set.backup, context);
     // The tile folder is read once for a whole command's relocks.
-    TakenNames ownTaken;
-    if (names && !names->read) {
-        names->tiles = TakenNames::of(files, set.tileFolder);
-        for (const auto& file : files.listFiles(context.workingfolder))
-            names->siteLowered.insert(lowerAscii(file));
-        names->read = true;
-    }
-    if (!names)
-        ownTaken = TakenNames::of(files, set.tileFolder);
-    TakenNames& taken = names ? names->tiles : ownTaken;
+    FolderNames ownNames;
+    FolderNames& inUse = names ? *names : ownNames;
+    inUse.readOnce(context);
+    TakenNames& taken = inUse.tiles;
     const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
     entry.newKey2 = keys.scrambledTileKey;
     entry.newTiles = tilesOfLock(keys.tileKey, cut);
@@ -308,8 +302,7 @@ std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 {
     if (!cut.jpeg)
         return std::nullopt;
-    const std::string_view bytes(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size());
-    return BackupSum{bytes.size(), sha256Hex(bytes)};
+    return sumOf(std::string_view(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size()));
 }
 
 class CollectedMessages : public MessageSink {
@@ -385,12 +378,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     // The names in use are read once for the whole group, or the command.
     FolderNames ownNames;
     FolderNames& inUse = names ? *names : ownNames;
-    if (!inUse.read) {
-        inUse.tiles = TakenNames::of(files, tileFolder);
-        for (const auto& file : files.listFiles(context.workingfolder))
-            inUse.siteLowered.insert(lowerAscii(file));
-        inUse.read = true;
-    }
+    inUse.readOnce(context);
     TakenNames& taken = inUse.tiles;
     std::unordered_set<std::string>& siteNames = inUse.siteLowered;
 
@@ -407,10 +395,9 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     }
     if (record.entries.empty()) {
         std::vector<PictureOutcome> outcomes;
-        bool stopped = false;
+        PictureTurns turns(beforePicture);
         for (std::size_t i = 0; i < locks.size(); ++i) {
-            if (!stopped && beforePicture)
-                stopped = !beforePicture(i);
+            turns.next(i);
             outcomes.push_back(locks[i].outcome);
         }
         return outcomes;
@@ -424,23 +411,17 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     // In order, for the whole group: backups, tiles and scripts written, all
     // flushed at once; then the pages, flushed at once, which commits each
     // picture; then the pictures leave the site folder.
-    bool stopped = false;
+    PictureTurns turns(beforePicture);
     bool cleanEnd = true;
     std::vector<fs::path> written;
     std::optional<ReadAhead> ahead;
     for (std::size_t i = 0; i < locks.size(); ++i) {
         PictureLock& lock = locks[i];
-        if (!lock.planned) {
-            // Refused or done already: still announced in its turn.
-            if (!stopped && beforePicture)
-                stopped = !beforePicture(i);
-            continue;
-        }
-        if (stopped || (beforePicture && !beforePicture(i))) {
-            stopped = true;
+        // One refused or done already is still told in its turn.
+        if (!turns.next(i) && lock.planned)
             lock.planned = false;  // not started: nothing of it was written
+        if (!lock.planned)
             continue;
-        }
         lock.outcome.started = true;
         try {
             // While this picture is cut on both cores, the next one to be
@@ -588,6 +569,16 @@ bool lockpicture(const LockRequest& request, const EngineContext& context)
 bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names)
 {
     return relock(request, context, filesOf(context, request.name), &names);
+}
+
+void FolderNames::readOnce(const EngineContext& context)
+{
+    if (read)
+        return;
+    tiles = TakenNames::of(context.files, tileFolderOf(context.workingfolder));
+    for (const auto& file : context.files.listFiles(context.workingfolder))
+        siteLowered.insert(lowerAscii(file));
+    read = true;
 }
 
 }  // namespace tavrel

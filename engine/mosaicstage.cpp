@@ -180,12 +180,10 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
 // needs the usual decoder.
 std::shared_ptr<cDIBSection> surfaceForBands(const JpegData& jpeg)
 {
-    if (jpeg.orientation != 1 || jpeg.cmyk || jpeg.width <= 0 || jpeg.height <= 0)
+    if (jpeg.orientation != 1 || jpeg.cmyk)
         return nullptr;
-    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(jpeg.width) + 3) & ~std::uint64_t{3};
     auto surface = std::make_shared<cDIBSection>();
-    if (stride * static_cast<std::uint64_t>(jpeg.height) > largestDecodedPicture
-        || !surface->Create(jpeg.width, jpeg.height))
+    if (!CreateDecodeSurface(*surface, jpeg.width, jpeg.height))
         return nullptr;
     return surface;
 }

@@ -101,9 +101,9 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         return all;
     };
     if (record.entries.empty()) {
-        bool stopped = false;
-        for (std::size_t i = 0; i < unlocks.size() && beforePicture && !stopped; ++i)
-            stopped = !beforePicture(i);
+        PictureTurns turns(beforePicture);
+        for (std::size_t i = 0; i < unlocks.size(); ++i)
+            turns.next(i);
         return outcomes();
     }
     writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
@@ -114,21 +114,15 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
     // between: the backups stay where they are, and the record lets the
     // next command finish any unlock a crash cuts short.
     bool cleanEnd = true;
-    bool stopped = false;
+    PictureTurns turns(beforePicture);
     std::vector<fs::path> restored;
     for (std::size_t i = 0; i < unlocks.size(); ++i) {
         PictureUnlock& unlock = unlocks[i];
-        if (!unlock.planned) {
-            // Refused or done already: still announced in its turn.
-            if (!stopped && beforePicture)
-                stopped = !beforePicture(i);
+        // One refused or done already is still told in its turn.
+        if (!turns.next(i) && unlock.planned)
+            unlock.planned = false;  // not started
+        if (!unlock.planned)
             continue;
-        }
-        if (stopped || (beforePicture && !beforePicture(i))) {
-            stopped = true;
-            unlock.planned = false;
-            continue;
-        }
         unlock.outcome.started = true;
         try {
             if (unlock.entry.pictureIsNew) {

@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 #include "platform/programfolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -70,28 +71,57 @@ JpegWriteError::JpegWriteError(std::string description, const std::string& cause
 {
 }
 
+namespace {
+
+// Up to limit bytes of file (all of it when limit is 0); nothing when it
+// cannot be read.
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file, std::uintmax_t limit = 0)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!in || error)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(limit > 0 ? std::min(size, limit) : size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in)
+        return std::nullopt;
+    return bytes;
+}
+
+// The JPEG in bytes with what its header and metadata say; nothing when
+// bytes hold no JPEG header.
+std::optional<JpegData> jpegOf(std::vector<std::uint8_t> bytes)
+{
+    const auto header = jpegcodec::readHeader(bytes.data(), bytes.size());
+    if (!header)
+        return std::nullopt;
+    JpegData jpeg;
+    jpeg.width = header->width;
+    jpeg.height = header->height;
+    jpeg.cmyk = header->cmyk;
+    auto metadata = readJpegMetadata(bytes.data(), bytes.size());
+    jpeg.orientation = metadata.orientation;
+    jpeg.iccSegments = std::move(metadata.iccSegments);
+    jpeg.bytes = std::move(bytes);
+    return jpeg;
+}
+
+}  // namespace
+
 std::optional<JpegData> LoadJpegHeader(const std::filesystem::path& file, MessageSink& messages)
 {
     // Enough for the markers before the frame header of nearly every photo,
     // colour profile and preview included.
-    constexpr std::size_t beginning = 256 * 1024;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
+    constexpr std::uintmax_t beginning = 256 * 1024;
     int code = 0;
-    if (error || size <= beginning || !jpegcodec::available(code))
-        return LoadJpegFile(file, messages);
-    JpegData jpeg;
-    std::ifstream in(file, std::ios::binary);
-    jpeg.bytes.resize(beginning);
-    in.read(reinterpret_cast<char*>(jpeg.bytes.data()), static_cast<std::streamsize>(beginning));
-    const auto header = in ? jpegcodec::readHeader(jpeg.bytes.data(), jpeg.bytes.size()) : std::nullopt;
-    if (!header)
-        return LoadJpegFile(file, messages);
-    jpeg.width = header->width;
-    jpeg.height = header->height;
-    jpeg.cmyk = header->cmyk;
-    jpeg.orientation = readJpegMetadata(jpeg.bytes.data(), jpeg.bytes.size()).orientation;
-    return jpeg;
+    if (jpegcodec::available(code)) {
+        if (auto bytes = readBytes(file, beginning); bytes && bytes->size() == beginning) {
+            if (auto jpeg = jpegOf(std::move(*bytes)))
+                return jpeg;
+        }
+    }
+    return LoadJpegFile(file, messages);
 }
 
 std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageSink& messages)
@@ -101,37 +131,27 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
         messages.warning("Failed to initialise the IJL library: " + std::to_string(code));
         return std::nullopt;
     }
-    JpegData jpeg;
-    std::ifstream in(file, std::ios::binary);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (in && !error) {
-        jpeg.bytes.resize(size);
-        in.read(reinterpret_cast<char*>(jpeg.bytes.data()), static_cast<std::streamsize>(size));
-    }
-    const auto header = in && !error ? jpegcodec::readHeader(jpeg.bytes.data(), jpeg.bytes.size()) : std::nullopt;
-    if (!header) {
+    auto bytes = readBytes(file);
+    auto jpeg = bytes ? jpegOf(std::move(*bytes)) : std::nullopt;
+    if (!jpeg)
         messages.warning("Failed to read JPG " + displayPath(file));
-        return std::nullopt;
-    }
-    jpeg.width = header->width;
-    jpeg.height = header->height;
-    jpeg.cmyk = header->cmyk;
-    auto metadata = readJpegMetadata(jpeg.bytes.data(), jpeg.bytes.size());
-    jpeg.orientation = metadata.orientation;
-    jpeg.iccSegments = std::move(metadata.iccSegments);
     return jpeg;
+}
+
+bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t height)
+{
+    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
+    // A header may claim any size; refuse what no sound picture needs before
+    // asking for the memory.
+    return width > 0 && height > 0 && stride * static_cast<std::uint64_t>(height) <= largestDecodedPicture
+           && surface.Create(width, height);
 }
 
 bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path&, MessageSink& messages,
                     int denominator)
 {
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
-    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(size.width) + 3) & ~std::uint64_t{3};
-    // A header may claim any size; refuse what no sound picture needs before
-    // asking for the memory.
-    if (stride * static_cast<std::uint64_t>(size.height) > largestDecodedPicture
-        || !surface.Create(size.width, size.height)) {
+    if (!CreateDecodeSurface(surface, size.width, size.height)) {
         messages.warning("Cannot create DIB");
         return false;
     }

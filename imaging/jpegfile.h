@@ -60,6 +60,11 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
 // same messages.
 std::optional<JpegData> LoadJpegHeader(const std::filesystem::path& file, MessageSink& messages);
 
+// Creates surface to decode a width x height picture into; false when no
+// sound picture needs that much memory (a header may claim any size) or it
+// cannot be had.
+bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t height);
+
 // Decodes jpeg into surface, which it creates, at 1/denominator of its size
 // (1, 2, 4 or 8), as stored (the orientation is not applied); false after a
 // message. A CMYK picture is read in the colours a browser shows for it

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavrel {
 
@@ -20,5 +21,19 @@ struct MosaicPlan {
     std::int32_t rows = 0;  // 1, 2 or 4
     std::array<MosaicRow, 4> row{};
 };
+
+// Where one tile of a plan lies in the picture: x from the left edge, y
+// from the bottom row.
+struct PlannedTile {
+    std::int32_t x = 0;
+    std::int32_t fromBottom = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The tiles of plan in the order of its rows and of the tiles in each row
+// (bottom band first, left to right). Throws Failure for a tile without a
+// pixel.
+std::vector<PlannedTile> plannedTiles(const MosaicPlan& plan);
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "imaging/dibsection.h"
 #include "imaging/jpegfile.h"
+#include "imaging/picturecut.h"
 #include "imaging/tileorder.h"
 
 #include <atomic>
@@ -85,26 +86,16 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
                            const TileWriter& write, std::string_view segments, const BandsStored& stored) const
 {
     const ConstPixelView picture = pixels();
-    const std::filesystem::path tileFolder = workingfolder / "Tavrelfiles";
+    const auto files = tileFiles(plan, PictureFormat::Jpeg, workingfolder / "Tavrelfiles");
     // Plan row 1 is the band at memory row 0, the bottom of the picture.
     std::vector<TileJob> jobs;
-    std::int32_t y = 0;
-    for (std::int32_t r = 0; r < plan.rows; ++r) {
-        const MosaicRow& row = plan.row.at(static_cast<std::size_t>(r));
-        std::int32_t x = 0;
-        for (std::int32_t c = 0; c < plan.cols; ++c) {
-            const std::int32_t width = row.width.at(static_cast<std::size_t>(c));
-            if (width < 1 || row.height < 1)
-                throw Failure("the mosaic plan has an empty tile");
-            try {
-                jobs.push_back({picture.sub(x, y, width, row.height),
-                                tileFolder / (row.name.at(static_cast<std::size_t>(c)) + ".jpg"), y});
-            } catch (const std::out_of_range& outside) {
-                throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
-            }
-            x += width;
+    for (const auto& tile : plannedTiles(plan)) {
+        try {
+            jobs.push_back({picture.sub(tile.x, tile.fromBottom, tile.width, tile.height), files.at(jobs.size()),
+                            tile.fromBottom});
+        } catch (const std::out_of_range& outside) {
+            throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
         }
-        y += row.height;
     }
     if (!write) {
         const auto cols = static_cast<std::size_t>(plan.cols);

@@ -128,22 +128,13 @@ void cutPicture(const MosaicPicture& picture, const MosaicPlan& plan, const std:
     const auto files = tileFiles(plan, picture.format, tileFolder);
     std::vector<RasterView> views;
     // Plan row 1 is the bottom band; the raster's rows run top-down.
-    std::int32_t fromBottom = 0;
-    for (std::int32_t r = 0; r < plan.rows; ++r) {
-        const MosaicRow& row = plan.row.at(static_cast<std::size_t>(r));
-        std::int32_t x = 0;
-        for (std::int32_t c = 0; c < plan.cols; ++c) {
-            const std::int32_t width = row.width.at(static_cast<std::size_t>(c));
-            if (width < 1 || row.height < 1)
-                throw Failure("the mosaic plan has an empty tile");
-            try {
-                views.push_back(pixels.sub(x, pixels.height() - fromBottom - row.height, width, row.height));
-            } catch (const std::out_of_range& outside) {
-                throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
-            }
-            x += width;
+    for (const auto& tile : plannedTiles(plan)) {
+        try {
+            views.push_back(
+                pixels.sub(tile.x, pixels.height() - tile.fromBottom - tile.height, tile.width, tile.height));
+        } catch (const std::out_of_range& outside) {
+            throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
         }
-        fromBottom += row.height;
     }
     encodeAndStoreInOrder(
         views.size(), [&](std::size_t k) { return encodeTile(picture, views[k], quality); },

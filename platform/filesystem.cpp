@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -315,26 +314,20 @@ void copyContent(int in, int out, const fs::path& source, const fs::path& target
 }
 
 // The copy is the picture: it keeps its date and permission bits.
-void keepDateAndPermissions(const fs::path& source, const fs::path& target)
-{
-    std::error_code ignored;
-    fs::last_write_time(target, fs::last_write_time(source, ignored), ignored);
-    fs::permissions(target, fs::status(source, ignored).permissions(), ignored);
-}
-
-// The same through open files: no path is looked up again.
 void keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
 {
 #ifdef _WIN32
     (void)source;
     (void)target;
-    keepDateAndPermissions(sourcePath, targetPath);
+    std::error_code ignored;
+    fs::last_write_time(targetPath, fs::last_write_time(sourcePath, ignored), ignored);
+    fs::permissions(targetPath, fs::status(sourcePath, ignored).permissions(), ignored);
 #else
+    (void)sourcePath;
+    (void)targetPath;
     struct stat about {};
-    if (::fstat(source, &about) != 0) {
-        keepDateAndPermissions(sourcePath, targetPath);
+    if (::fstat(source, &about) != 0)
         return;
-    }
     const struct timespec times[2] = {about.st_atim, about.st_mtim};
     (void)::futimens(target, times);
     (void)::fchmod(target, about.st_mode & 07777);
@@ -348,20 +341,18 @@ void FileSystem::copyFile(const fs::path& source, const fs::path& target)
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
-    replaceDurably(target, [&](int fd) { copyContent(in.get(), fd, source, target); });
-    keepDateAndPermissions(source, target);
+    replaceDurably(target, [&](int fd) {
+        copyContent(in.get(), fd, source, target);
+        keepDateAndPermissions(in.get(), fd, source, target);
+    });
 }
 
-namespace {
-
-// copyNewFile, its fault point passed here or by the caller.
-void copyNew(const fs::path& source, const fs::path& target, bool reachFaultPoint)
+void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
-    if (reachFaultPoint)
-        faults::reach(faults::Change::WriteNew, target);
+    faults::reach(faults::Change::WriteNew, target);
     Descriptor out(openFile(target, O_WRONLY | O_CREAT | O_EXCL, 0666));
     if (out.get() < 0)
         throw fileFailure("write", target, errno);
@@ -376,13 +367,6 @@ void copyNew(const fs::path& source, const fs::path& target, bool reachFaultPoin
         fs::remove(target, ignored);
         throw;
     }
-}
-
-}  // namespace
-
-void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
-{
-    copyNew(source, target, true);
 }
 
 void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view bytes)
@@ -432,33 +416,40 @@ void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<
 #endif
 }
 
-void FileSystem::removeFile(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_directory(fs::symlink_status(path, error)))
-        throw fileFailure("delete", path, EISDIR);  // files only, never a folder
-    faults::reach(faults::Change::Remove, path);
-    fs::remove(path, error);
-    if (error)
-        throw fileFailure("delete", path, error.value());
-}
-
 namespace {
 
-// Does change k of count for every k: first, in order and on this thread,
-// passes each one's fault point (so that a test sees the changes of a batch
-// as it would see them one by one), then does those that passed on a few
-// threads. A change may wait for the disk (a file system that discards the
-// blocks a removal frees does at once); on several threads those waits
-// overlap. Answers, for each change, why it failed, or an empty text.
-std::vector<std::string> changeInParallel(std::size_t count, const std::function<void(std::size_t)>& reachFaultPoint,
-                                          const std::function<void(std::size_t)>& change)
+// Removes a file (never a folder); a file already gone counts as removed.
+void removeOne(const fs::path& path)
 {
-    std::vector<std::string> failures(count);
+#ifdef _WIN32
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error)))
+        throw fileFailure("delete", path, EISDIR);
+    if (fs::remove(path, error); error)
+        throw fileFailure("delete", path, error.value());
+#else
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw fileFailure("delete", path, errno);  // a folder gives EISDIR
+#endif
+}
+
+}  // namespace
+
+void FileSystem::removeFile(const fs::path& path)
+{
+    faults::reach(faults::Change::Remove, path);
+    removeOne(path);
+}
+
+std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
+{
+    // The fault points are passed in order, on this thread, so that a test
+    // sees the changes of a batch as it would see them one by one.
+    std::vector<std::string> failures(paths.size());
     std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         try {
-            reachFaultPoint(i);
+            faults::reach(faults::Change::Remove, paths[i]);
             due.push_back(i);
         } catch (const std::exception& error) {
             failures[i] = error.what();
@@ -468,14 +459,16 @@ std::vector<std::string> changeInParallel(std::size_t count, const std::function
     const auto work = [&] {
         for (std::size_t k = next++; k < due.size(); k = next++) {
             try {
-                change(due[k]);
+                removeOne(paths[due[k]]);
             } catch (const std::exception& error) {
                 failures[due[k]] = error.what();
             }
         }
     };
-    constexpr std::size_t changesPerThread = 16;
-    const std::size_t helpers = std::min<std::size_t>(15, due.size() / changesPerThread);
+    // A removal may wait for the disk (a file system that discards the
+    // blocks it frees does at once); on several threads those waits overlap.
+    constexpr std::size_t filesPerThread = 16;
+    const std::size_t helpers = std::min<std::size_t>(15, due.size() / filesPerThread);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i) {
         try {
@@ -488,27 +481,6 @@ std::vector<std::string> changeInParallel(std::size_t count, const std::function
     for (auto& thread : threads)
         thread.join();
     return failures;
-}
-
-}  // namespace
-
-std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
-{
-    return changeInParallel(
-        paths.size(), [&](std::size_t i) { faults::reach(faults::Change::Remove, paths[i]); },
-        [&](std::size_t i) {
-#ifdef _WIN32
-            std::error_code error;
-            if (fs::is_directory(fs::symlink_status(paths[i], error)))
-                throw fileFailure("delete", paths[i], EISDIR);  // files only, never a folder
-            if (fs::remove(paths[i], error); error)
-                throw fileFailure("delete", paths[i], error.value());
-#else
-            // unlink never removes a folder.
-            if (::unlink(paths[i].c_str()) != 0 && errno != ENOENT)
-                throw fileFailure("delete", paths[i], errno);
-#endif
-        });
 }
 
 void FileSystem::writeNewFile(const fs::path& path, std::string_view bytes)

@@ -73,15 +73,6 @@ struct SiteTree {
     }
     std::string siteArg() const { return shellQuote(site.string()); }
 
-    // Every file below folder with its bytes.
-    static std::map<std::string, std::string> snapshot(const fs::path& folder)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& name : test::filesBelow(folder))
-            files[name] = readBytes(folder / name);
-        return files;
-    }
-
     test::ScratchFolder root;
     fs::path site = root / "site";
     fs::path program = root / "program";
@@ -95,7 +86,7 @@ constexpr const char* lockedTree = "locked top.jpg\n"
 TEST(SiteTree, RecursiveLockAndUnlockRoundTripByteForByte)
 {
     SiteTree tree;
-    const auto before = SiteTree::snapshot(tree.root.path());
+    const auto before = test::snapshotBelow(tree.root.path());
 
     auto result = tree.run("lock " + tree.siteArg() + " --all -r");
     ASSERT_EQ(result.status, 0) << result.errors;
@@ -127,7 +118,7 @@ TEST(SiteTree, RecursiveLockAndUnlockRoundTripByteForByte)
 
     result = tree.run("unlock -r " + tree.siteArg() + " --all");
     ASSERT_EQ(result.status, 0) << result.errors;
-    auto after = SiteTree::snapshot(tree.root.path());
+    auto after = test::snapshotBelow(tree.root.path());
     for (const char* folder : {"", "gallery/", "gallery/2019/"}) {
         // The tile folder's guard page stays when the last picture is unlocked.
         EXPECT_EQ(after.erase("site/" + std::string(folder) + "Tavrelfiles/index.htm"), 1u) << folder;

@@ -66,15 +66,6 @@ struct LockedSite {
         return test::backupFileOf(folder.empty() ? site : site / folder, program, name);
     }
 
-    // Every file below folder with its bytes.
-    static std::map<std::string, std::string> snapshot(const fs::path& folder)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& name : test::filesBelow(folder))
-            files[name] = readBytes(folder / name);
-        return files;
-    }
-
     test::ScratchFolder root;
     fs::path site = root / "site";
     fs::path program = root / "program";
@@ -152,8 +143,8 @@ TEST(Verify, FindsEachDamageAndRepairsOnlyWhatIsSafe)
     EXPECT_TRUE(fs::exists(record.file)) << "verify alone changes nothing";
 
     // The repair: what is left is what it may not mend.
-    const auto backupsBefore = LockedSite::snapshot(s.program / "backup");
-    const auto siteBefore = LockedSite::snapshot(s.site);
+    const auto backupsBefore = test::snapshotBelow(s.program / "backup");
+    const auto siteBefore = test::snapshotBelow(s.site);
     result = s.run("verify -r --repair " + shellQuote(s.site.string()));
     EXPECT_EQ(result.status, 1);
     Lines expected = lasting;
@@ -166,7 +157,7 @@ TEST(Verify, FindsEachDamageAndRepairsOnlyWhatIsSafe)
 
     // Nothing else changed: backups as they were, byte for byte; in the site
     // only the leftovers are gone, c.gif is whole again and the guard page is back.
-    EXPECT_EQ(LockedSite::snapshot(s.program / "backup"), [&] {
+    EXPECT_EQ(test::snapshotBelow(s.program / "backup"), [&] {
         auto backups = backupsBefore;
         backups.erase(s.backupOf("", ".tavrel-99-3.tmp").lexically_relative(s.program / "backup").string());
         return backups;
@@ -178,7 +169,7 @@ TEST(Verify, FindsEachDamageAndRepairsOnlyWhatIsSafe)
         EXPECT_EQ(siteExpected.erase(gone), 1u) << gone;
     siteExpected["c.gif"] = s.originals["c.gif"];
     siteExpected["gallery/Tavrelfiles/index.htm"] = readBytes(s.site / "Tavrelfiles" / "index.htm");
-    EXPECT_EQ(LockedSite::snapshot(s.site), siteExpected);
+    EXPECT_EQ(test::snapshotBelow(s.site), siteExpected);
 
     // --json, read back by a JSON parser, and a repair that finds nothing more to do.
     result = s.run("verify --recursive --repair --json " + shellQuote(s.site.string()));

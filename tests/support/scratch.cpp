@@ -57,6 +57,14 @@ std::vector<std::string> filesBelow(const fs::path& folder)
     return names;
 }
 
+std::map<std::string, std::string> snapshotBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& name : filesBelow(folder))
+        files[name] = readBytes(folder / name);
+    return files;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());

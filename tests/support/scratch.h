@@ -2,6 +2,7 @@
 // Scratch folders and small file helpers shared by the tests.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ void writeBytes(const fs::path& path, const std::string& bytes);
 
 // Every regular file below folder, as paths relative to it, sorted.
 std::vector<std::string> filesBelow(const fs::path& folder);
+
+// Every regular file below folder with its bytes, by its relative path.
+std::map<std::string, std::string> snapshotBelow(const fs::path& folder);
 
 // names, sorted as filesBelow sorts.
 std::vector<std::string> sorted(std::vector<std::string> names);

@@ -1,19 +1,27 @@
 # The two commands of the README:
-#   make run    installs what is needed, builds, and opens Tavrel on an example site
-#   make test   installs what is needed, builds, and runs every test, then the
+#   make run    installs what building and running need, builds, and opens
+#               Tavrel on an example site
+#   make test   installs that and the test tools, builds, and runs every test, then the
 #               core's tests again under AddressSanitizer with
 #               UndefinedBehaviorSanitizer, and under ThreadSanitizer
 #   make package  builds the Debian package
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps build run run-cli test sanitize sanitize-address sanitize-thread package package-check bench clean
+# The tests are configured when GoogleTest is there: make test installs it,
+# make build and make run do not need it.
+TESTING = $(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF)
+
+.PHONY: deps test-deps build run run-cli test sanitize sanitize-address sanitize-thread package package-check bench clean
 
 deps:
 	scripts/install-deps
 
+test-deps:
+	scripts/install-deps --tests
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=$(TESTING)
 	cmake --build $(BUILD_DIR)
 
 run: build
@@ -23,7 +31,9 @@ run: build
 run-cli: build
 	scripts/run-example $(BUILD_DIR) --cli
 
-test: build
+# The build runs in a make of its own, which sees the test tools just installed.
+test: test-deps
+	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 	$(MAKE) sanitize
 
@@ -31,13 +41,13 @@ test: build
 # code reports leaks that are not ours) built and run under the sanitizers.
 sanitize: sanitize-address sanitize-thread
 
-sanitize-address: deps
+sanitize-address: test-deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
 	      -DTAVREL_SANITIZE=address,undefined
 	cmake --build build-asan
 	cd build-asan && ctest --output-on-failure -j2
 
-sanitize-thread: deps
+sanitize-thread: test-deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
 	      -DTAVREL_SANITIZE=thread
 	cmake --build build-tsan
@@ -48,14 +58,15 @@ sanitize-thread: deps
 package: build
 	cmake --build $(BUILD_DIR) --target package
 
-package-check: build
+package-check: test-deps
+	$(MAKE) build
 	scripts/check-package $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan
 
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
-bench: deps
+bench: test-deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-release -j2
 	bench/run build-release

@@ -112,6 +112,13 @@ MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const Engine
     return mosaic;
 }
 
+// After the reader's message on a picture it could not read: what became
+// of the picture.
+void tellStoredWhole(const EngineContext& context, const std::string& name)
+{
+    context.messages.warning(name + " is locked, stored whole in one tile");
+}
+
 bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set, FolderNames* names)
 {
     FileSystem& files = context.files;
@@ -170,7 +177,8 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
         settleAfterFailure(context, record);
         throw;
     }
-    finishCheck(mosaic, context.messages);
+    if (finishCheck(mosaic, context.messages))
+        tellStoredWhole(context, request.name);
     return true;
 }
 
@@ -220,6 +228,7 @@ struct PictureLock {
     std::vector<fs::path> written;
     std::optional<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
+    bool unreadable = false;  // the reader could not read it: stored whole
     bool planned = false;
     bool failed() const { return !outcome.failure.empty(); }
 };
@@ -357,7 +366,7 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     files.writeNewFileUnflushed(lock.set.script, pageScriptText(lock.keys.scrambleKey, lock.keys.scrambledTileKey,
                                                                 mosaic.rows, mosaic.cols, lock.extension));
     lock.written.push_back(lock.set.script);
-    finishCheck(mosaic, context.messages);
+    lock.unreadable = finishCheck(mosaic, context.messages);
 }
 
 }  // namespace
@@ -519,6 +528,8 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     for (std::size_t k = 0; k < owners.size(); ++k) {
         if (failures[k].empty()) {
             owners[k]->outcome.done = true;
+            if (owners[k]->unreadable)
+                tellStoredWhole(context, owners[k]->request.name);
         } else {
             // Locked all the same: the recovery removes the picture later.
             owners[k]->outcome.failure = failures[k];

@@ -233,8 +233,10 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
 {
     MosaicOutcome outcome;
     surfaceOfLastLock = std::make_shared<cDIBSection>();
-    if (!cut.jpeg)
+    if (!cut.jpeg) {
+        outcome.unreadable = true;
         return outcome;
+    }
     if (cut.rows * cut.cols <= 1) {
         outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), cut.source);
         return outcome;
@@ -254,8 +256,10 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
     cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
     for (const auto& text : decoded.messages)
         context.messages.warning(text);
-    if (!decoded.surface)
+    if (!decoded.surface) {
+        outcome.unreadable = true;
         return outcome;
+    }
     surfaceOfLastLock = std::move(decoded.surface);
 
     planCut(outcome, cut, width, height, tileKey, context);
@@ -379,12 +383,14 @@ MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tile
     return runMosaicStage(*format, request.name, tileKey, context, write);
 }
 
-void finishCheck(MosaicOutcome& outcome, MessageSink& messages)
+bool finishCheck(MosaicOutcome& outcome, MessageSink& messages)
 {
     if (!outcome.pendingCheck.valid())
-        return;
-    for (const auto& text : outcome.pendingCheck.get())
+        return outcome.unreadable;
+    const auto texts = outcome.pendingCheck.get();
+    for (const auto& text : texts)
         messages.warning(text);
+    return outcome.unreadable || !texts.empty();
 }
 
 void releaseLastSurface()

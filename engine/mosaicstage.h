@@ -26,10 +26,15 @@ struct MosaicOutcome {
     // A picture that is not cut is only checked, and the lock copies it
     // while the check runs on another core; finishCheck shows what it found.
     std::future<std::vector<std::string>> pendingCheck;
+    // A JPEG that could not be read (the reader said why): it is not cut,
+    // and the lock stores it whole.
+    bool unreadable = false;
 };
 
 // Waits for the check of a picture that was not cut and shows its messages.
-void finishCheck(MosaicOutcome& outcome, MessageSink& messages);
+// Answers whether the picture proved unreadable (outcome.unreadable, or the
+// check found fault with it).
+bool finishCheck(MosaicOutcome& outcome, MessageSink& messages);
 
 // Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
 // (3 would not divide a 64-digit key evenly, so it becomes 4).

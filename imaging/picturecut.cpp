@@ -41,7 +41,7 @@ EncodedJpeg encodeTile(const MosaicPicture& picture, const RasterView& view, int
     case PictureFormat::Png:
         return pngcodec::encode(view, picture.colour);
     case PictureFormat::Webp:
-        return webpcodec::encode(view, quality, picture.colour);
+        return webpcodec::encode(view, quality, picture.colour, picture.lossless);
     default: {
         auto encoded = jpegcodec::encodePixels(view.data, view.width, view.height, view.stride,
                                                view.layout == PixelLayout::Cmyk, quality);
@@ -86,6 +86,7 @@ std::variant<MosaicPicture, std::string> decodeForMosaic(PictureFormat format, c
             if (auto error = webpcodec::decode(data, size, picture.pixels))
                 return *error;
             picture.colour = webpcodec::iccProfile(data, size);
+            picture.lossless = webpcodec::isLossless(data, size);
             return picture;
         }
         case PictureFormat::Gif:

@@ -20,10 +20,11 @@ namespace tavrel {
 // A picture decoded for the mosaic, turned as a browser shows it.
 struct MosaicPicture {
     PictureFormat format = PictureFormat::Png;
-    Raster pixels;       // as shown: the EXIF orientation of a JPEG or PNG is applied
-                         // (browsers do not turn a WebP by its EXIF)
-    std::string colour;  // what every tile carries: a JPEG's ICC_PROFILE segments,
-                         // a PNG's colour chunks, a WebP's ICC profile
+    Raster pixels;          // as shown: the EXIF orientation of a JPEG or PNG is applied
+                            // (browsers do not turn a WebP by its EXIF)
+    std::string colour;     // what every tile carries: a JPEG's ICC_PROFILE segments,
+                            // a PNG's colour chunks, a WebP's ICC profile
+    bool lossless = false;  // a lossless WebP, whose tiles are lossless too
 };
 
 // Decodes a PNG, a WebP or a JPEG (of any colours; the 24-bit surface is the
@@ -46,7 +47,7 @@ std::vector<std::filesystem::path> tileFiles(const MosaicPlan& plan, PictureForm
 // Cuts picture along plan (plan row 1 being the bottom band, as for the
 // surface) and writes every tile in the picture's format: JPEG at quality
 // with the profile segments, PNG lossless with the colour chunks, WebP at
-// quality with the profile; transparency kept. Tiles are encoded on two
+// quality (lossless when the picture is) with the profile; transparency kept. Tiles are encoded on two
 // cores and written one after another; a failure ends the cutting at that
 // tile (the tiles before it stay) and is thrown as a Failure naming the
 // tile file. A plan that does not fit the picture is a Failure before

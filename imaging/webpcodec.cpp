@@ -79,7 +79,14 @@ bool isAnimated(const std::uint8_t* webp, std::size_t size)
     return WebPGetFeatures(webp, size, &features) == VP8_STATUS_OK && features.has_animation;
 }
 
-EncodedJpeg encode(const RasterView& view, int quality, std::string_view profile)
+bool isLossless(const std::uint8_t* webp, std::size_t size)
+{
+    constexpr int losslessFormat = 2;  // WebPBitstreamFeatures::format: 0 mixed, 1 lossy, 2 lossless
+    WebPBitstreamFeatures features{};
+    return WebPGetFeatures(webp, size, &features) == VP8_STATUS_OK && features.format == losslessFormat;
+}
+
+EncodedJpeg encode(const RasterView& view, int quality, std::string_view profile, bool lossless)
 {
     EncodedJpeg result;
     WebPConfig config;
@@ -88,7 +95,12 @@ EncodedJpeg encode(const RasterView& view, int quality, std::string_view profile
         result.error = "the WebP encoder cannot be started";
         return result;
     }
-    config.quality = static_cast<float>(jpegcodec::codecQuality(quality));
+    if (lossless) {
+        config.lossless = 1;
+        config.exact = 1;  // the colour under a transparent pixel is kept too
+    } else {
+        config.quality = static_cast<float>(jpegcodec::codecQuality(quality));
+    }
     picture.width = view.width;
     picture.height = view.height;
     picture.use_argb = 1;

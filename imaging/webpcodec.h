@@ -23,9 +23,13 @@ std::string iccProfile(const std::uint8_t* webp, std::size_t size);
 // True when the WebP is animated.
 bool isAnimated(const std::uint8_t* webp, std::size_t size);
 
+// True when the WebP is stored lossless (a VP8L bitstream).
+bool isLossless(const std::uint8_t* webp, std::size_t size);
+
 // Encodes view (RGB or RGBA, transparency kept) as a lossy WebP at quality
-// (as the JPEG tiles: 0 or less gives 75), carrying profile as its ICC
-// profile when it is not empty.
-EncodedJpeg encode(const RasterView& view, int quality, std::string_view profile);
+// (as the JPEG tiles: 0 or less gives 75), or, when lossless, as a lossless
+// WebP that decodes to exactly the pixels of view (quality is not used),
+// carrying profile as its ICC profile when it is not empty.
+EncodedJpeg encode(const RasterView& view, int quality, std::string_view profile, bool lossless = false);
 
 }  // namespace tavrel::webpcodec

@@ -1,6 +1,7 @@
 # The installed program's other files (marker of an installed program
-# folder, man pages, AppStream metainfo, copyright and changelog) and the
-# Debian package that `make package` builds from the build folder with CPack.
+# folder, man pages, AppStream metainfo, bash completion, copyright and
+# changelog) and the Debian package that `make package` builds from the build
+# folder with CPack.
 
 set(TAVREL_PACKAGE_MAINTAINER "Tavrel developers <tavrel@example.org>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
@@ -28,7 +29,13 @@ add_custom_target(package_files ALL DEPENDS ${TAVREL_GZIPPED})
 
 install(FILES ${TAVREL_PACKAGE_FILES}/tavrel-cli.1.gz ${TAVREL_PACKAGE_FILES}/tavrel.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES install/tavrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The AppStream metainfo, named after its component id, with this release.
+set(TAVREL_RELEASE_DATE 2026-12-12)
+configure_file(install/tavrel.metainfo.xml ${TAVREL_PACKAGE_FILES}/tavrel.metainfo.xml @ONLY)
+install(FILES ${TAVREL_PACKAGE_FILES}/tavrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME org.example.tavrel.metainfo.xml)
+install(FILES install/tavrel-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME tavrel-cli)
 install(FILES install/copyright ${TAVREL_PACKAGE_FILES}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavrel)
 
@@ -42,10 +49,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "protects the pictures of a web site against casual copying")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavrel locks the JPEG and GIF pictures of a web-site folder: it stores each
-picture again under random numeric names, whole or cut into a mosaic of
-tiles, and writes a protected page whose script rebuilds the picture in the
-visitor's browser, with right clicks, dragging and selection switched off.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavrel locks the JPEG, GIF, PNG, WebP and AVIF pictures of a web-site
+folder: it stores each picture again under random numeric names, whole or
+cut into a mosaic of tiles, and writes a protected page whose script rebuilds
+the picture in the visitor's browser, with right clicks, dragging and
+selection switched off.
 The original goes into a backup folder; unlocking restores it byte for byte.
 .
 The package holds the Tavrel window and tavrel-cli, which locks, unlocks

@@ -86,7 +86,11 @@ TEST(Cli, UsageErrorsExitWithTwo)
                                   "status " + cli.siteArg() + " " + cli.siteArg(), "--frobnicate status"}) {
         const auto result = cli.run(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
-        EXPECT_NE(result.errors.find("Usage: tavrel-cli"), std::string::npos) << arguments;
+        // One line that says what is wrong, and where the help is.
+        EXPECT_TRUE(
+            std::regex_match(result.errors, std::regex("tavrel-cli: [^\n]+\nRun 'tavrel-cli --help' for more[.]\n")))
+            << arguments << ": " << result.errors;
+        EXPECT_EQ(result.output, "") << arguments;
     }
     for (const char* help : {"--help", "-h", "lock -h", "status --help"}) {
         const auto result = cli.run(help);
@@ -99,16 +103,97 @@ TEST(Cli, UsageErrorsExitWithTwo)
         << version.output;
 }
 
+TEST(Cli, AMistypedVerbIsAnUnknownVerbAndTheNearestOneIsSuggested)
+{
+    Cli cli;
+    const struct {
+        std::string arguments;
+        std::string error;
+    } cases[] = {
+        {"stauts " + cli.siteArg(), "unknown verb 'stauts' (did you mean 'status'?)"},
+        {"lokc " + cli.siteArg() + " --all", "unknown verb 'lokc' (did you mean 'lock'?)"},
+        {"--quiet unlcok " + cli.siteArg() + " --all", "unknown verb 'unlcok' (did you mean 'unlock'?)"},
+        {"Verify " + cli.siteArg(), "unknown verb 'Verify' (did you mean 'verify'?)"},
+        {"option", "unknown verb 'option' (did you mean 'options'?)"},
+        {"frobnicate", "unknown verb 'frobnicate'"},
+        {"x", "unknown verb 'x'"},
+        {cli.siteArg() + " status", "unknown verb '" + cli.site.string() + "'"},
+    };
+    for (const auto& test : cases) {
+        const auto result = cli.run(test.arguments);
+        EXPECT_EQ(result.status, 2) << test.arguments;
+        EXPECT_EQ(result.errors, "tavrel-cli: " + test.error + "\nRun 'tavrel-cli --help' for more.\n")
+            << test.arguments;
+    }
+}
+
+TEST(Cli, TheOptionsArePrintedInWordsAndAnEmptyScrambleKeyIsNotedOncePerLock)
+{
+    const struct {
+        const char* what;
+        ProtectionOptions record;
+        std::string printed;
+    } cases[] = {
+        {"no options.dat: the defaults",
+         {},
+         "Scramble key: empty, so the protected pages carry the tile key in plain (KeyLength 0)\n"
+         "Mosaic: off, every picture is stored whole in one tile (MosaicEnabled 0, MosaicReinforced 0, "
+         "TileWidth 0, TileHeight 0)\n"
+         "Quality of JPEG and WebP tiles cut by the mosaic: 75, the encoder's default, as none is set "
+         "(JpegQuality 0)\n"
+         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"},
+        {"normal mosaic, a key length and a quality out of the window's range",
+         [] {
+             ProtectionOptions o;
+             o.JpegQuality = 300;
+             o.MosaicEnabled = optionTrue;
+             o.TileWidth = o.TileHeight = 199;
+             o.KeyLength = 1;
+             return o;
+         }(),
+         "Scramble key: 1 digit (KeyLength 1)\n"
+         "Mosaic: normal, JPEG, PNG and WebP pictures wider than 199 or higher than 199 pixels are cut into tiles "
+         "(MosaicEnabled -1, MosaicReinforced 0, TileWidth 199, TileHeight 199)\n"
+         "Quality of JPEG and WebP tiles cut by the mosaic: 100, the highest there is (JpegQuality 300)\n"
+         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"},
+    };
+    for (const auto& test : cases) {
+        Cli cli;
+        if (test.record != ProtectionOptions{})
+            saveOptions(test.record, optionsFilePath(cli.program), realFileSystem());
+        auto result = cli.run("options");
+        EXPECT_EQ(result.status, 0) << test.what << ": " << result.errors;
+        EXPECT_EQ(result.output, test.printed) << test.what;
+
+        test::writeGif(test::testPicture(10, 10), cli.site / "a.gif");
+        test::writeGif(test::testPicture(10, 10), cli.site / "b.gif");
+        result = cli.run("lock " + cli.siteArg() + " --all");
+        EXPECT_EQ(result.status, 0) << test.what << ": " << result.errors;
+        const std::string note = "Tavrel: note: the scramble key is empty, as no key length is set, so the protected "
+                                 "pages carry the tile key in plain; 'tavrel-cli options --key-length 10' sets one\n";
+        EXPECT_EQ(result.errors, test.record.KeyLength < 1 ? note : "") << test.what;
+        EXPECT_EQ(cli.run("--quiet lock " + cli.siteArg() + " --all").errors, "") << test.what;
+        EXPECT_EQ(cli.run("unlock " + cli.siteArg() + " --all").errors, "") << test.what << ": unlocking draws no key";
+    }
+}
+
 TEST(Cli, OptionsAreChangedByTheWindowsRules)
 {
     Cli cli;
     auto result = cli.run("options --quality '85 good' --key-length 50 --mosaic reinforced");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.output, "JpegQuality 85\nMosaicReinforced -1\nMosaicEnabled -1\nTileWidth 100\n"
-                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved 0\n");
+    EXPECT_EQ(result.output, "Scramble key: 50 digits (KeyLength 50)\n"
+                             "Mosaic: reinforced, JPEG, PNG and WebP pictures wider than 100 or higher than 100 "
+                             "pixels are cut into tiles (MosaicEnabled -1, MosaicReinforced -1, TileWidth 100, "
+                             "TileHeight 100)\n"
+                             "Quality of JPEG and WebP tiles cut by the mosaic: 85 (JpegQuality 85)\n"
+                             "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n");
     result = cli.run("options --quality 10 --mosaic off --private-metadata remove");
-    EXPECT_EQ(result.output, "JpegQuality 85\nMosaicReinforced -1\nMosaicEnabled 0\nTileWidth 100\n"
-                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved -1\n");
+    EXPECT_EQ(result.output, "Scramble key: 50 digits (KeyLength 50)\n"
+                             "Mosaic: off, every picture is stored whole in one tile (MosaicEnabled 0, "
+                             "MosaicReinforced -1, TileWidth 100, TileHeight 100)\n"
+                             "Quality of JPEG and WebP tiles cut by the mosaic: 85 (JpegQuality 85)\n"
+                             "Private metadata: removed from pictures stored whole (PrivateMetadataRemoved -1)\n");
     auto saved = loadOptions(optionsFilePath(cli.program), realFileSystem());
     EXPECT_EQ(saved.MosaicEnabled, 0);
     EXPECT_EQ(saved.TileWidth, 100);

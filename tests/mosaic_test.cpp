@@ -293,8 +293,16 @@ TEST(MosaicStage, UnreadablePicturesAreStoredWholeAfterTheReadersMessage)
                 bytes)
                 << name;
         }
+        // Each reader's message is followed by what became of the picture.
         EXPECT_EQ(h.messages.texts, (std::vector<std::string>{"Failed to read JPG " + (h.site / "notes.jpg").string(),
-                                                              "Cannot read Image Data from file."}));
+                                                              "notes.jpg is locked, stored whole in one tile",
+                                                              "Cannot read Image Data from file.",
+                                                              "cut.jpg is locked, stored whole in one tile"}));
+        h.messages.texts.clear();
+        ASSERT_TRUE(h.lock("notes.jpg"));  // locked again, from its backup
+        ASSERT_EQ(h.messages.texts.size(), 2u);
+        EXPECT_EQ(h.messages.texts[0].rfind("Failed to read JPG ", 0), 0u) << h.messages.texts[0];
+        EXPECT_EQ(h.messages.texts[1], "notes.jpg is locked, stored whole in one tile");
     }
 }
 

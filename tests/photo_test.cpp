@@ -218,6 +218,44 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
     }
 }
 
+TEST(RealPhotos, ALosslessWebpGivesLosslessTilesAndALossyOneLossyTiles)
+{
+    const QImage picture = test::translucentPicture(120, 80).convertToFormat(QImage::Format_RGBA8888);
+    const RasterView view{picture.constBits(), 120, 80, static_cast<std::size_t>(picture.bytesPerLine()),
+                          PixelLayout::Rgba};
+    for (const bool lossless : {true, false}) {
+        SCOPED_TRACE(lossless ? "lossless" : "lossy");
+        test::EngineHarness h;
+        h.useMosaic(50, 95);
+        const auto encoded = webpcodec::encode(view, 95, {}, lossless);
+        ASSERT_TRUE(encoded.error.empty()) << encoded.error;
+        const std::string bytes(encoded.bytes.begin(), encoded.bytes.end());
+        writeBytes(h.site / "graphic.webp", bytes);
+        fs::create_directories(h.site / "Tavrelfiles");
+
+        const MosaicOutcome outcome = runMosaicStage(PictureFormat::Webp, "graphic.webp", tileKey, h.context());
+        ASSERT_TRUE(outcome.written) << "not cut";
+        for (const auto& tile : outcome.tiles) {
+            const std::string tileBytes = readBytes(tile);
+            EXPECT_EQ(webpcodec::isLossless(reinterpret_cast<const std::uint8_t*>(tileBytes.data()), tileBytes.size()),
+                      lossless)
+                << tile;
+        }
+        const QImage shown = test::shownPicture(bytes).convertToFormat(QImage::Format_ARGB32);
+        const QImage tiles = test::assembledTiles(currentPlan(), PictureFormat::Webp, h.site / "Tavrelfiles")
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(tiles.size(), shown.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != tiles.pixel(x, y) ? 1 : 0;
+        if (lossless)
+            EXPECT_EQ(differing, 0) << "pixels differ from the picture";
+        else
+            EXPECT_GT(differing, 0) << "lossy tiles are not exact";
+    }
+}
+
 TEST(RealPhotos, CmykJpegsAreReadAndGetNoMessageWhenStoredWhole)
 {
     const QImage photo = test::testPicture(64, 48);

@@ -78,6 +78,11 @@ struct SiteTree {
     fs::path program = root / "program";
 };
 
+// What a lock says, once, with no key length set.
+constexpr const char* emptyKeyNote =
+    "Tavrel: note: the scramble key is empty, as no key length is set, so the protected pages carry the tile key "
+    "in plain; 'tavrel-cli options --key-length 10' sets one\n";
+
 constexpr const char* lockedTree = "locked top.jpg\n"
                                    "locked gallery/g.gif\n"
                                    "locked gallery/2019/deep.jpg\n"
@@ -90,7 +95,7 @@ TEST(SiteTree, RecursiveLockAndUnlockRoundTripByteForByte)
 
     auto result = tree.run("lock " + tree.siteArg() + " --all -r");
     ASSERT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.errors, "") << "no progress line when standard error is no terminal";
+    EXPECT_EQ(result.errors, emptyKeyNote) << "no progress line when standard error is no terminal";
     result = tree.run("status -r " + tree.siteArg());
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, lockedTree);
@@ -203,13 +208,13 @@ TEST(SiteTree, AuditOfASiteThatLinksItsProtectedPagesFindsNothing)
     EXPECT_EQ(result.output, "") << "the generated page and script are not audited";
 }
 
-// Runs tavrel-cli with standard error on a pseudo-terminal; what the
-// terminal showed comes back as output.
-test::CommandResult runOnTerminal(const SiteTree& tree, const std::string& arguments)
+// Runs tavrel-cli with standard error on a pseudo-terminal of the kind
+// term; what the terminal showed comes back as output.
+test::CommandResult runOnTerminal(const SiteTree& tree, const std::string& arguments, const std::string& term = "xterm")
 {
     const std::string command =
         shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(tree.program.string()) + " " + arguments;
-    return test::runShell("script -qec " + shellQuote(command) + " /dev/null");
+    return test::runShell("TERM=" + term + " script -qec " + shellQuote(command) + " /dev/null");
 }
 
 TEST(SiteTree, ProgressLineOnATerminalOnly)
@@ -231,7 +236,27 @@ TEST(SiteTree, ProgressLineOnATerminalOnly)
 
     result = tree.run("lock -r " + tree.siteArg() + " --all");
     ASSERT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, emptyKeyNote);
+}
+
+TEST(SiteTree, ProgressLineOnADumbTerminalHasNoEscapeSequences)
+{
+    SiteTree tree;
+    for (const char* term : {"dumb", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        auto result = runOnTerminal(tree, "lock -r " + tree.siteArg() + " --all", term);
+        ASSERT_EQ(result.status, 0) << result.output << result.errors;
+        const std::string& shown = result.output;
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        for (const char* line : {"\rLocking 0/4, 0:0", "\rLocking 3/4, 0:0"})
+            EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+        // The line is cleared with spaces: the last thing shown is blank.
+        const std::size_t lastReturn = shown.find_last_of('\r', shown.size() - 2);
+        ASSERT_NE(lastReturn, std::string::npos) << shown;
+        EXPECT_EQ(shown.find_first_not_of(' ', lastReturn + 1), shown.size() - 1) << shown;
+        EXPECT_EQ(shown.back(), '\r') << shown;
+        ASSERT_EQ(runOnTerminal(tree, "--quiet unlock -r " + tree.siteArg() + " --all", term).status, 0);
+    }
 }
 
 }  // namespace

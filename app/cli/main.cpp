@@ -3,7 +3,9 @@
 // broke, verifies (and repairs) the files of its locked pictures, and edits
 // the options, as the window does, for scripts.
 
+#include "app/cli/optionstext.h"
 #include "app/cli/terminal.h"
+#include "app/cli/usage.h"
 #include "engine/commands.h"
 #include "engine/pagefiles.h"
 #include "engine/sitelisting.h"
@@ -285,6 +287,10 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     }
 
     const ProtectionOptions options = loadOrWarn(programFolder, terminal);
+    if (command == Command::Lock && total > 0 && !request.quiet) {
+        if (const std::string note = cli::emptyKeyNote(options); !note.empty())
+            terminal.warning(note);
+    }
     RandomGenerator random;
     terminal.startBatch(command == Command::Lock ? "Locking" : "Unlocking", total);
     std::size_t done = 0;
@@ -384,13 +390,7 @@ int verify(const Request& request, const fs::path& programFolder)
 
 void printOptions(const ProtectionOptions& o)
 {
-    std::cout << "JpegQuality " << o.JpegQuality << '\n'
-              << "MosaicReinforced " << o.MosaicReinforced << '\n'
-              << "MosaicEnabled " << o.MosaicEnabled << '\n'
-              << "TileWidth " << o.TileWidth << '\n'
-              << "TileHeight " << o.TileHeight << '\n'
-              << "KeyLength " << o.KeyLength << '\n'
-              << "PrivateMetadataRemoved " << o.PrivateMetadataRemoved << '\n';
+    std::cout << cli::optionsText(o);
 }
 
 int options(const Request& request, const fs::path& programFolder)
@@ -451,7 +451,7 @@ int options(const Request& request, const fs::path& programFolder)
 
 // The parser of the command line. Its own help and error texts are not
 // used: -h or --help, after any verb, prints usageText, and a usage error
-// the cause and usageText.
+// the first line of the cause and where the help is.
 CLI::App& describeCommandLine(CLI::App& app, Request& request)
 {
     app.require_subcommand(0, 1);
@@ -499,7 +499,7 @@ int run(int argc, char** argv)
         std::cout << usageText;
         return exitDone;
     } catch (const CLI::ParseError& error) {
-        throw UsageError{error.what()};
+        throw UsageError{cli::unknownVerb(app, argc, argv).value_or(error.what())};
     }
     if (request.version) {
         std::cout << "tavrel-cli " TAVREL_VERSION "\n";
@@ -533,7 +533,7 @@ int main(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "Tavrel: " << error.text << "\n\n" << usageText;
+        cli::printUsageError(std::cerr, error.text);
         return exitUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "Tavrel: there is not enough memory\n";

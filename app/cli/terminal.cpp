@@ -2,8 +2,11 @@
 
 #include "platform/failure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,6 +24,21 @@ namespace {
 bool stderrIsTerminal()
 {
     return isatty(fileno(stderr)) != 0;
+}
+
+// A terminal that takes no escape sequences: TERM is dumb or not set.
+bool plainTerminal()
+{
+    const char* term = std::getenv("TERM");
+    return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+std::size_t characterCount(const std::string& text)
+{
+    std::size_t characters = 0;
+    for (const char ch : text)
+        characters += (static_cast<unsigned char>(ch) & 0xC0) == 0x80 ? 0 : 1;
+    return characters;
 }
 
 std::size_t terminalWidth()
@@ -62,7 +80,7 @@ std::string clockText(std::chrono::seconds duration)
     return text;
 }
 
-Terminal::Terminal(bool quiet) : showProgress_(!quiet && stderrIsTerminal()) {}
+Terminal::Terminal(bool quiet) : showProgress_(!quiet && stderrIsTerminal()), plain_(plainTerminal()) {}
 
 Terminal::~Terminal()
 {
@@ -140,15 +158,28 @@ void Terminal::draw()
     }
     if (!picture_.empty())
         line += ": " + picture_;
-    std::cerr << '\r' << fitted(printable(line), terminalWidth() - 1) << "\x1b[K" << std::flush;
+    const std::string shown = fitted(printable(line), terminalWidth() - 1);
+    if (plain_) {
+        // Spaces over what is left of a longer line drawn before.
+        const std::size_t width = characterCount(shown);
+        std::cerr << '\r' << shown << std::string(shownWidth_ > width ? shownWidth_ - width : 0, ' ') << std::flush;
+        shownWidth_ = std::max(shownWidth_, width);
+    } else {
+        std::cerr << '\r' << shown << "\x1b[K" << std::flush;
+    }
     lineShown_ = true;
 }
 
 void Terminal::clear()
 {
-    if (lineShown_)
-        std::cerr << "\r\x1b[K" << std::flush;
+    if (lineShown_) {
+        if (plain_)
+            std::cerr << '\r' << std::string(shownWidth_, ' ') << '\r' << std::flush;
+        else
+            std::cerr << "\r\x1b[K" << std::flush;
+    }
     lineShown_ = false;
+    shownWidth_ = 0;
 }
 
 }  // namespace tavrel::cli

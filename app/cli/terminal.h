@@ -3,6 +3,9 @@
 // "Tavrel: <text>", and, while a batch of pictures is worked on and standard
 // error is a terminal, one progress line redrawn in place about once a
 // second: "Locking 12/120, 0:14 elapsed, 2:06 left: gallery/photo.jpg".
+// The line is redrawn with a carriage return and cleared with an escape
+// sequence; on a terminal that takes none (TERM dumb or not set) it is
+// cleared with spaces instead.
 
 #include "platform/messages.h"
 
@@ -41,6 +44,8 @@ private:
     void tick();
 
     const bool showProgress_;
+    const bool plain_;            // no escape sequences
+    std::size_t shownWidth_ = 0;  // characters of the line shown, when plain
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread ticker_;

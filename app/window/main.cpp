@@ -40,6 +40,38 @@ void quietBrowser(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--log-level=3");
 }
 
+void describeArguments(QCommandLineParser& arguments)
+{
+    arguments.setApplicationDescription("Protects the pictures of a web site.");
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addOption({"verbose", "Show the embedded browser's start-up reports."});
+    arguments.addPositionalArgument("folder", "The site folder to open.", "[folder]");
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName("Tavrel");
+    QCoreApplication::setApplicationVersion(
+        QString("%1.%2.%3").arg(TAVREL_VERSION_MAJOR).arg(TAVREL_VERSION_MINOR).arg(TAVREL_VERSION_PATCH));
+}
+
+// True when the command line asks for the version or the help, which are
+// printed without a window, and so without a display.
+bool asksForTextOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--") == 0)
+            return false;
+        for (const char* option : {"--version", "-v", "--help", "-h", "-?", "--help-all"}) {
+            if (std::strcmp(argument, option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,20 +84,22 @@ int main(int argc, char** argv)
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication application(argc, argv);
+        nameApplication();
+        QCommandLineParser arguments;
+        describeArguments(arguments);
+        arguments.process(application);  // prints the text and ends the program
+        return 0;
+    }
     quietBrowser(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QApplication::setApplicationName("Tavrel");
-    QApplication::setApplicationVersion(
-        QString("%1.%2.%3").arg(TAVREL_VERSION_MAJOR).arg(TAVREL_VERSION_MINOR).arg(TAVREL_VERSION_PATCH));
+    nameApplication();
     tavrel::ui::installTranslations(QLocale::system());
 
     QCommandLineParser arguments;
-    arguments.setApplicationDescription("Protects the pictures of a web site.");
-    arguments.addHelpOption();
-    arguments.addVersionOption();
-    arguments.addOption({"verbose", "Show the embedded browser's start-up reports."});
-    arguments.addPositionalArgument("folder", "The site folder to open.", "[folder]");
+    describeArguments(arguments);
     arguments.process(application);
     QApplication::setWindowIcon(QIcon(QString::fromStdString((tavrel::executableFolder() / "tavrel.png").string())));
 

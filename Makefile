@@ -62,7 +62,26 @@ package-check: test-deps
 	$(MAKE) build
 	scripts/check-package $(BUILD_DIR)
 
+# A build folder that a program of an earlier version used as its program
+# folder may hold the backups of locked pictures (and the records of
+# unfinished work): they are moved into the user's data folder, where the
+# program looks for them, before the build folder goes; when that folder
+# holds backups of its own, the build folder is kept.
 clean:
+	@data="$${XDG_DATA_HOME:-$$HOME/.local/share}/Tavrel"; \
+	for dir in $(BUILD_DIR) build-asan build-tsan; do \
+	  [ -n "$$(find "$$dir/backup" "$$dir/journal" -type f ! -name '*.lock' -print -quit 2>/dev/null)" ] || continue; \
+	  if [ -e "$$data/backup" ] || [ -e "$$data/journal" ] || [ -e "$$data/options.dat" ]; then \
+	    echo "make clean: $$dir/backup holds the backups of locked pictures, and $$data holds backups of its own;" >&2; \
+	    echo "$$dir is kept. Unlock its pictures with tavrel-cli --program-folder $$dir, then run make clean again." >&2; \
+	    exit 1; \
+	  fi; \
+	  mkdir -p "$$data" || exit 1; \
+	  for name in backup journal options.dat; do \
+	    if [ -e "$$dir/$$name" ]; then mv "$$dir/$$name" "$$data/$$name" || exit 1; fi; \
+	  done; \
+	  echo "make clean: the backups and options of $$dir were moved to $$data, where Tavrel finds them." >&2; \
+	done
 	rm -rf $(BUILD_DIR) build-asan build-tsan
 
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.

@@ -49,6 +49,10 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     std::optional<SiteLock> siteLock;
     try {
         siteLock.emplace(openSite(context));
+        // Nothing is written or removed through a tile folder that is not
+        // the site's own.
+        if (const auto refusal = tileFolderRefusal(context.workingfolder))
+            throw Failure(*refusal);
         const fs::path backups = backupFolder(context.programFolder);
         if (!context.files.isDirectory(backups))
             context.files.createDirectory(backups);

@@ -1,5 +1,8 @@
 #include "engine/fileset.h"
 
+#include "imaging/pictureformat.h"
+#include "platform/failure.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -126,6 +129,41 @@ PictureFiles pictureFiles(const fs::path& siteFolder, const fs::path& programFol
 std::string tileFileName(const std::string& tileName, bool isJpeg)
 {
     return tileName + (isJpeg ? ".jpg" : ".gif");
+}
+
+bool isTileFileName(std::string_view name)
+{
+    const auto dot = name.find('.');
+    if (dot == 0 || dot == std::string_view::npos)
+        return false;
+    for (std::size_t i = 0; i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    const std::string_view extension = name.substr(dot);
+    for (const auto format :
+         {PictureFormat::Jpeg, PictureFormat::Gif, PictureFormat::Png, PictureFormat::Webp, PictureFormat::Avif}) {
+        if (extension == tileExtension(format))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder)
+{
+    const fs::path folder = tileFolderOf(siteFolder);
+    std::error_code error;
+    const auto status = fs::symlink_status(folder, error);
+    if (error || !fs::exists(status) || fs::is_directory(status))
+        return std::nullopt;
+    if (fs::is_symlink(status)) {
+        const fs::path target = fs::read_symlink(folder, error);
+        return "the tile folder " + displayPath(folder) + " is a link"
+               + (error ? std::string() : " to " + displayPath(target))
+               + ": Tavrel never writes or removes tiles through a link; put a folder of its own in its place";
+    }
+    return displayPath(folder) + " is a file, not a tile folder: Tavrel never writes tiles in its place; "
+           + "rename or move it";
 }
 
 std::string lowerAscii(std::string text)

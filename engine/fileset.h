@@ -61,6 +61,17 @@ std::string siteId(const fs::path& siteFolder);
 // The tile file name of a tile of a JPEG or a GIF picture.
 std::string tileFileName(const std::string& tileName, bool isJpeg);
 
+// True for a name of the kind Tavrel gives its tiles: decimal digits and
+// the extension of a tile (".jpg", ".gif", ".png", ".webp", ".avif"). No
+// other file of the tile folder is ever removed: it is the author's.
+bool isTileFileName(std::string_view name);
+
+// Why tiles cannot be written into or removed from the tile folder of
+// siteFolder: it is a link (tiles would land in, or be removed from,
+// whatever folder it points to) or something other than a folder. Nothing
+// when it is a folder of its own, or missing (a lock creates it).
+std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder);
+
 // text with its ASCII capitals made small: names are compared so.
 std::string lowerAscii(std::string text);
 

@@ -79,4 +79,15 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
 // or a plain sentence for errors without one (no memory).
 std::string failureText(const std::exception& error);
 
+// Tells that work past its commit point is done (done: "The pictures were
+// locked") although what tidies up after it (removing its transaction
+// record, a last flush) failed with error: the record stays, and the next
+// command on the folder finishes it.
+void warnRecordLeft(const EngineContext& context, const std::string& done, const std::exception& error);
+
+// Tells, when why is not empty, that copy ("The backup of photo.jpg")
+// holds the picture's bytes but not its date and permission bits, which
+// could not be kept for why.
+void warnDateNotKept(const EngineContext& context, const std::string& copy, const std::string& why);
+
 }  // namespace tavrel

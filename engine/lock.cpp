@@ -170,8 +170,6 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
             if (std::find(entry.newTiles.begin(), entry.newTiles.end(), tile) == entry.newTiles.end())
                 taken.remove(tile);
         }
-        files.flushFolder(set.tileFolder);
-        removeRecord(files, record);
     } catch (const std::exception&) {
         finishCheck(mosaic, context.messages);
         settleAfterFailure(context, record);
@@ -179,6 +177,13 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
     }
     if (finishCheck(mosaic, context.messages))
         tellStoredWhole(context, request.name);
+    try {
+        // The new lock is whole since its script was written.
+        files.flushFolder(set.tileFolder);
+        removeRecord(files, record);
+    } catch (const std::exception& error) {
+        warnRecordLeft(context, request.name + " was locked again", error);
+    }
     return true;
 }
 
@@ -193,6 +198,8 @@ PictureFormat formatOf(const LockRequest& request)
 
 void checktilefolder(const EngineContext& context)
 {
+    if (const auto refusal = tileFolderRefusal(context.workingfolder))
+        throw Failure(*refusal);
     const fs::path folder = tileFolderOf(context.workingfolder);
     const fs::path guard = folder / std::string(guardPageName);
     if (!context.files.isDirectory(folder))
@@ -206,6 +213,18 @@ std::string failureText(const std::exception& error)
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return "there is not enough memory for it";
     return error.what();
+}
+
+void warnRecordLeft(const EngineContext& context, const std::string& done, const std::exception& error)
+{
+    context.messages.warning(done + ", but the transaction record of the work could not be finished ("
+                             + failureText(error) + "); the next command on this folder finishes it.");
+}
+
+void warnDateNotKept(const EngineContext& context, const std::string& copy, const std::string& why)
+{
+    if (!why.empty())
+        context.messages.warning(copy + " holds the picture's bytes, but not its date and permissions: " + why);
 }
 
 namespace {
@@ -346,7 +365,8 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     // what counts now.
     if (files.exists(lock.set.backup))
         files.removeFile(lock.set.backup);
-    files.copyNewFile(lock.set.picture, lock.set.backup);
+    warnDateNotKept(context, "The backup of " + lock.request.name,
+                    files.copyNewFile(lock.set.picture, lock.set.backup));
     lock.written.push_back(lock.set.backup);
 
     if (!lock.backupSum)
@@ -555,9 +575,12 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (cleanEnd)
             removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
-        // Every picture is whole or locked; the record lets the next command
-        // make sure of it.
-        failAll(error);
+        // Past the commit: every picture done is locked, and one that failed
+        // is whole. The record lets the next command finish the rest.
+        const auto done = std::count_if(locks.begin(), locks.end(),
+                                        [](const PictureLock& lock) { return lock.outcome.done && !lock.failed(); });
+        if (done > 0)
+            warnRecordLeft(context, done == 1 ? "The picture was locked" : "The pictures were locked", error);
     }
 
     std::vector<PictureOutcome> outcomes;

@@ -218,9 +218,12 @@ DecodedJpeg decodeForCut(JpegData jpeg, const fs::path& source, DecodePace* pace
         const int orientation = jpeg.orientation;
         jpeg.bytes = {};  // not needed while the picture is turned
         if (orientation != 1) {
+            const bool quarterTurn = orientation >= 5;  // 5 to 8 swap width and height
+            const auto width = quarterTurn ? surface->Height() : surface->Width();
+            const auto height = quarterTurn ? surface->Width() : surface->Height();
             surface = orientedSurface(*surface, orientation);
             if (!surface)
-                messages.warning("Cannot create DIB");
+                messages.warning(cannotCreateDib(source, width, height));
         }
         decoded.surface = std::move(surface);
     }

@@ -1,6 +1,7 @@
 #include "engine/recovery.h"
 
 #include "engine/backuprecord.h"
+#include "engine/group.h"
 #include "engine/keys.h"
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
@@ -23,10 +24,13 @@ std::optional<PageScriptKeys> scriptKeys(FileSystem& files, const fs::path& scri
         return *read;
     return std::nullopt;
 }
-void removeIfPresent(FileSystem& files, const fs::path& path)
+
+// A tile of set named in a record or a page script; a name of another kind
+// (a damaged record) is never taken for a tile.
+void removeTileIfPresent(FileSystem& files, const PictureFiles& set, const std::string& tile)
 {
-    if (files.exists(path))
-        files.removeFile(path);
+    if (isTileFileName(tile) && files.exists(set.tile(tile)))
+        files.removeFile(set.tile(tile));
 }
 
 // The page of a picture as the navigator sees it: the exact name, or the
@@ -61,7 +65,7 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
         const auto live = tileFilesOf(*keys);
         for (const auto& tile : entry.newTiles) {
             if (std::find(live.begin(), live.end(), tile) == live.end())
-                removeIfPresent(files, set.tile(tile));
+                removeTileIfPresent(files, set, tile);
         }
         if (files.isRegularFile(set.backup))
             recordBackup(context, entry.name);
@@ -74,9 +78,9 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
     if (files.isRegularFile(set.script) && (!keys || keys->scrambledTileKey == entry.newKey2))
         files.removeFile(set.script);
     for (const auto& tile : entry.newTiles)
-        removeIfPresent(files, set.tile(tile));
+        removeTileIfPresent(files, set, tile);
     if (!files.exists(set.picture) && files.isRegularFile(set.backup))
-        files.copyFile(set.backup, set.picture);
+        warnDateNotKept(context, "The restored " + entry.name, files.copyFile(set.backup, set.picture));
     if (entry.backupIsNew && files.exists(set.backup) && sameBytes(files, set.picture, set.backup))
         files.removeFile(set.backup);
     return "The interrupted lock of " + entry.name + " was undone; the picture is whole in the site folder.";
@@ -91,13 +95,13 @@ std::string settleRelock(const EngineContext& context, const JournalEntry& entry
         for (const auto& tiles : {entry.oldTiles, entry.newTiles}) {
             for (const auto& tile : tiles) {
                 if (std::find(live.begin(), live.end(), tile) == live.end())
-                    removeIfPresent(files, set.tile(tile));
+                    removeTileIfPresent(files, set, tile);
             }
         }
         return "The interrupted new lock of " + entry.name + " was finished.";
     }
     for (const auto& tile : entry.newTiles)
-        removeIfPresent(files, set.tile(tile));
+        removeTileIfPresent(files, set, tile);
     return "The interrupted new lock of " + entry.name + " was undone; its earlier lock stays.";
 }
 
@@ -145,7 +149,7 @@ std::string settleUnlock(const EngineContext& context, const JournalEntry& entry
     }
     std::string said = "The interrupted unlock of " + entry.name + " was finished";
     if (!picturePresent || (ownCopy && picture != backup)) {
-        files.copyFile(set.backup, set.picture);
+        warnDateNotKept(context, "The restored " + entry.name, files.copyFile(set.backup, set.picture));
     } else if (picture != backup) {
         said += "; a different file " + entry.name + " stands in the site folder, and the picture's copy stays in "
                 + displayPath(set.backup) + ".";
@@ -155,7 +159,7 @@ std::string settleUnlock(const EngineContext& context, const JournalEntry& entry
     if (script)
         files.removeFile(*script);
     for (const auto& tile : entry.oldTiles)
-        removeIfPresent(files, set.tile(tile));
+        removeTileIfPresent(files, set, tile);
     return said.back() == '.' ? said : said + "; the picture is whole in the site folder.";
 }
 
@@ -245,7 +249,7 @@ void repairEarlierHalfStates(const EngineContext& context)
                 tilesWhole = tilesWhole && files.isRegularFile(set.tile(tile));
             if (tilesWhole) {
                 // Finish the lock: the picture goes to its backup, then away.
-                files.copyFile(set.picture, set.backup);
+                warnDateNotKept(context, "The backup of " + name, files.copyFile(set.picture, set.backup));
                 recordBackup(context, name);
                 files.removeFile(set.picture);
                 files.flushFolder(context.workingfolder);
@@ -254,12 +258,12 @@ void repairEarlierHalfStates(const EngineContext& context)
             }
         }
         if (!pictured)
-            files.copyFile(set.backup, set.picture);
+            warnDateNotKept(context, "The restored " + name, files.copyFile(set.backup, set.picture));
         if (read) {
             const auto used = tilesInUse(context, scripted, name);
             for (const auto& tile : tileFilesOf(*read)) {
                 if (!used.count(tile))
-                    removeIfPresent(files, set.tile(tile));
+                    removeTileIfPresent(files, set, tile);
             }
         }
         if (const auto page = pageOf(files, set); page && files.readFile(*page) == protectedPageText(name))
@@ -318,6 +322,13 @@ void recoverSite(const EngineContext& context)
     FileSystem& files = context.files;
     const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
     const std::string site = displayPath(context.workingfolder);
+    if (const auto refusal = tileFolderRefusal(context.workingfolder)) {
+        // Records would lead to removals through it: they wait until the
+        // folder is the site's own again.
+        if (!recordFiles(files, journal).empty())
+            context.messages.warning("Repairing the site folder " + site + " was put off: " + *refusal);
+        return;
+    }
     try {
         for (const auto& file : recordFiles(files, journal)) {
             const auto record = parseRecord(files.readFile(file));

@@ -7,6 +7,7 @@
 #include "engine/recovery.h"
 #include "platform/failure.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace tavrel {
@@ -52,6 +53,15 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     if (!unlock.entry.pictureIsNew && !sameBytes(files, unlock.set.picture, unlock.set.backup))
         throw Failure("a different file named " + name + " is already in the folder; move it away, then unlock again");
 
+    // Something other than a file under the script's name (a folder) is
+    // not Tavrel's to remove, and names no tiles: the picture comes back all
+    // the same.
+    if (unlock.script && !files.isRegularFile(*unlock.script)) {
+        context.messages.warning(unlock.script->filename().string() + " is not the page script of " + name
+                                 + " but a folder or another kind of file; it was left as it is. " + name
+                                 + " was restored; its tiles were left in " + std::string(tileFolderName) + ".");
+        unlock.script.reset();
+    }
     // Only the tiles of the slicing and extension the script records are
     // this picture's: a name of another slicing may be another picture's.
     if (unlock.script) {
@@ -74,6 +84,8 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
                                         const BeforePicture& beforePicture)
 {
     FileSystem& files = context.files;
+    if (const auto refusal = tileFolderRefusal(context.workingfolder))
+        throw Failure(*refusal);  // its tiles would be removed through it
     std::vector<PictureUnlock> unlocks(requests.size());
     JournalRecord record{{}, context.workingfolder, {}};
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -126,7 +138,8 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         unlock.outcome.started = true;
         try {
             if (unlock.entry.pictureIsNew) {
-                files.copyNewFile(unlock.set.backup, unlock.set.picture);
+                warnDateNotKept(context, "The restored " + unlock.request.name,
+                                files.copyNewFile(unlock.set.backup, unlock.set.picture));
                 restored.push_back(unlock.set.picture);
             }
         } catch (const std::exception& error) {
@@ -183,14 +196,21 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         files.flushAll(restored, folders);
         for (auto& unlock : unlocks)
             unlock.outcome.done = unlock.going();
-        if (cleanEnd)
-            removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
         // Not known to be on disk; the record leads the next command to it.
         for (auto& unlock : unlocks) {
             if (unlock.going())
                 unlock.outcome.failure = failureText(error);
         }
+        return outcomes();
+    }
+    try {
+        if (cleanEnd)
+            removeRecord(files, record, RecordRemoval::Unflushed);
+    } catch (const std::exception& error) {
+        const auto done =
+            std::count_if(unlocks.begin(), unlocks.end(), [](const PictureUnlock& unlock) { return unlock.going(); });
+        warnRecordLeft(context, done == 1 ? "The picture was unlocked" : "The pictures were unlocked", error);
     }
     return outcomes();
 }

@@ -59,15 +59,20 @@ void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& 
                             std::string_view kind)
 {
     if (kind == "JPG")
-        throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause);
+        // The description carries the code as the writer's error always
+        // has; the user reads the file and the cause apart.
+        throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause,
+                             "Failed to save to JPG " + displayPath(file) + ": " + cause);
     throw Failure("Failed to save to " + std::string(kind) + " " + displayPath(file) + " (" + cause + ")");
 }
 
 }  // namespace
 
-JpegWriteError::JpegWriteError(std::string description, const std::string& cause)
-    : Failure(cause.empty() ? description : description + " (" + cause + ")"), description_(std::move(description)),
-      source_(executableName() + ".mIntelJPEGLibrary")
+JpegWriteError::JpegWriteError(std::string description, const std::string& cause, const std::string& shown)
+    : Failure(!shown.empty()  ? shown
+              : cause.empty() ? description
+                              : description + " (" + cause + ")"),
+      description_(std::move(description)), source_(executableName() + ".mIntelJPEGLibrary")
 {
 }
 
@@ -147,12 +152,24 @@ bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t 
            && surface.Create(width, height);
 }
 
-bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path&, MessageSink& messages,
-                    int denominator)
+std::string cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(std::max(width, 0)) + 3) & ~std::uint64_t{3};
+    const std::string reason = width <= 0 || height <= 0 ? "its header claims " + size
+                               : stride * static_cast<std::uint64_t>(height) > largestDecodedPicture
+                                   ? size + " need more than the " + std::to_string(largestDecodedPicture >> 20)
+                                         + " MiB that one picture may take"
+                                   : "there is not enough memory for " + size;
+    return "Cannot create DIB for " + displayPath(file) + ": " + reason;
+}
+
+bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path& file,
+                    MessageSink& messages, int denominator)
 {
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
     if (!CreateDecodeSurface(surface, size.width, size.height)) {
-        messages.warning("Cannot create DIB");
+        messages.warning(cannotCreateDib(file, size.width, size.height));
         return false;
     }
     if (jpegcodec::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels(), jpeg.cmyk)) {

@@ -3,7 +3,7 @@
 //
 // The reader shows its own messages (titled "Tavrel" by the window):
 //   "Failed to read JPG <file>"          missing file, or not a JPEG
-//   "Cannot create DIB"                  no surface of the picture's size
+//   "Cannot create DIB for <file>: <why>" no surface of the picture's size
 //   "Cannot read Image Data from file."  truncated or corrupt picture data
 // and answers false. The writer raises JpegWriteError instead.
 
@@ -25,10 +25,11 @@ namespace tavrel {
 inline constexpr std::uint64_t largestDecodedPicture = std::uint64_t{1} << 30;
 
 // Error 26001 of the JPEG writer. description() is the writer's own text;
-// what() adds the cause when one is known.
+// what() is the message for the user: shown when given, else the
+// description with the cause when one is known.
 class JpegWriteError : public Failure {
 public:
-    JpegWriteError(std::string description, const std::string& cause);
+    JpegWriteError(std::string description, const std::string& cause, const std::string& shown = {});
     int number() const { return 26001; }
     // The running executable's name followed by ".mIntelJPEGLibrary".
     const std::string& source() const { return source_; }
@@ -64,6 +65,11 @@ std::optional<JpegData> LoadJpegHeader(const std::filesystem::path& file, Messag
 // sound picture needs that much memory (a header may claim any size) or it
 // cannot be had.
 bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t height);
+
+// The reader's message when no surface of width x height can be had for
+// file, with the reason: a size no picture has, more than any sound picture
+// needs, or no memory for it.
+std::string cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height);
 
 // Decodes jpeg into surface, which it creates, at 1/denominator of its size
 // (1, 2, 4 or 8), as stored (the orientation is not applied); false after a

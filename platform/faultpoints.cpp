@@ -49,6 +49,8 @@ std::string_view changeName(Change change)
         return "flush folder";
     case Change::Remove:
         return "remove";
+    case Change::KeepDate:
+        return "keep date";
     }
     return "change";
 }

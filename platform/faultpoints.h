@@ -24,6 +24,7 @@ enum class Change {
     FlushFile,       // file data made durable
     FlushFolder,     // a folder's entries made durable
     Remove,
+    KeepDate,  // a copy given its source's date and permission bits
 };
 
 std::string_view changeName(Change change);

@@ -313,41 +313,58 @@ void copyContent(int in, int out, const fs::path& source, const fs::path& target
     readChunks(in, source, [&](const char* data, std::size_t size) { writeAllOrThrow(out, data, size, target); });
 }
 
-// The copy is the picture: it keeps its date and permission bits.
-void keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
+// The copy is the picture: it keeps its date and permission bits. Answers
+// why it could not, or an empty text.
+std::string keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
 {
+    const auto notKept = [&](int err) -> std::string {
+        return fileFailure("keep the date and permissions of", targetPath, err).what();
+    };
+    try {
+        faults::reach(faults::Change::KeepDate, targetPath);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 #ifdef _WIN32
     (void)source;
     (void)target;
-    std::error_code ignored;
-    fs::last_write_time(targetPath, fs::last_write_time(sourcePath, ignored), ignored);
-    fs::permissions(targetPath, fs::status(sourcePath, ignored).permissions(), ignored);
+    std::error_code error;
+    const auto time = fs::last_write_time(sourcePath, error);
+    if (!error)
+        fs::last_write_time(targetPath, time, error);
+    if (!error)
+        fs::permissions(targetPath, fs::status(sourcePath, error).permissions(), error);
+    return error ? notKept(error.value()) : std::string();
 #else
     (void)sourcePath;
-    (void)targetPath;
     struct stat about {};
     if (::fstat(source, &about) != 0)
-        return;
+        return notKept(errno);
     const struct timespec times[2] = {about.st_atim, about.st_mtim};
-    (void)::futimens(target, times);
-    (void)::fchmod(target, about.st_mode & 07777);
+    if (::futimens(target, times) != 0)
+        return notKept(errno);
+    if (::fchmod(target, about.st_mode & 07777) != 0)
+        return notKept(errno);
+    return {};
 #endif
 }
 
 }  // namespace
 
-void FileSystem::copyFile(const fs::path& source, const fs::path& target)
+std::string FileSystem::copyFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
         throw fileFailure("read", source, errno);
+    std::string notKept;
     replaceDurably(target, [&](int fd) {
         copyContent(in.get(), fd, source, target);
-        keepDateAndPermissions(in.get(), fd, source, target);
+        notKept = keepDateAndPermissions(in.get(), fd, source, target);
     });
+    return notKept;
 }
 
-void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
+std::string FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
@@ -358,10 +375,11 @@ void FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
         throw fileFailure("write", target, errno);
     try {
         copyContent(in.get(), out.get(), source, target);
-        keepDateAndPermissions(in.get(), out.get(), source, target);
+        std::string notKept = keepDateAndPermissions(in.get(), out.get(), source, target);
         startWriteBack(out.get());
         if (out.close() != 0)
             throw fileFailure("write", target, errno);
+        return notKept;
     } catch (...) {
         std::error_code ignored;
         fs::remove(target, ignored);

@@ -42,8 +42,10 @@ public:
 
     // Copies source over target the same way, byte for byte, keeping the
     // source's modification time and permission bits; the folder entry is
-    // flushed too, so the copy survives a crash once this returns.
-    virtual void copyFile(const fs::path& source, const fs::path& target);
+    // flushed too, so the copy survives a crash once this returns. Answers
+    // why the date and permission bits could not be kept (the bytes are
+    // whole all the same), or an empty text.
+    virtual std::string copyFile(const fs::path& source, const fs::path& target);
 
     // Writes a new file under its final name and flushes its data to disk.
     // Throws (changing nothing) when a file of that name exists already,
@@ -53,7 +55,8 @@ public:
     // Copies source to a new file target, byte for byte, keeping its date and
     // permission bits, without flushing it. Throws (changing nothing) when
     // target exists, and after removing what it wrote when the copy fails.
-    virtual void copyNewFile(const fs::path& source, const fs::path& target);
+    // Answers as copyFile does.
+    virtual std::string copyNewFile(const fs::path& source, const fs::path& target);
 
     // writeNewFile without the flush: for a group of files flushed together.
     virtual void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);

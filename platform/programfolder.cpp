@@ -64,8 +64,17 @@ std::filesystem::path userDataFolder()
 std::filesystem::path dataFolderFor(const std::filesystem::path& folder)
 {
     std::error_code ignored;
-    if (!std::filesystem::exists(folder / installedMarkerName, ignored) && writable(folder))
-        return folder;
+    const auto has = [&](const char* name) { return std::filesystem::exists(folder / name, ignored); };
+    if (!has(installedMarkerName) && writable(folder)) {
+        // Backups and options kept here by an earlier version are used where
+        // they are, so that no locked picture's backup is left behind.
+        if (has("backup") || has("options.dat"))
+            return folder;
+        // A build folder is removed by a clean build: never a place for
+        // backups.
+        if (!has(buildFolderMarkerName))
+            return folder;
+    }
     const auto data = userDataFolder();
     std::filesystem::create_directories(data, ignored);
     return data;

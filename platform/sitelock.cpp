@@ -65,6 +65,14 @@ bool SiteLock::take(const std::filesystem::path& lockFile, std::chrono::millisec
 {
     std::error_code error;
     std::filesystem::create_directories(lockFile.parent_path(), error);
+    if (error) {
+        std::error_code ignored;
+        // A file in the way reads as "Not a directory": say what it is.
+        if (std::filesystem::exists(lockFile.parent_path(), ignored))
+            throw Failure("cannot create the folder " + displayPath(lockFile.parent_path())
+                          + ": a file of that name is in the way");
+        throw fileFailure("create the folder", lockFile.parent_path(), error.value());
+    }
     handle_ = openLockFile(lockFile);
     if (handle_ < 0)
         throw fileFailure("lock the site folder with", lockFile, errno);

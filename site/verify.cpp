@@ -104,7 +104,11 @@ private:
         // its script and tiles whole: the recovery finishes it.
         bool lockToFinish = !files_.isRegularFile(set.backup) && files_.isRegularFile(set.script);
         if (const auto script = findIgnoringCase(files_, folder_, scriptName)) {
-            const auto keys = readPageScriptKeys(files_.readFile(*script));
+            const auto keys = files_.isRegularFile(*script)
+                                  ? readPageScriptKeys(files_.readFile(*script))
+                                  : std::variant<PageScriptKeys, std::string>(files_.isDirectory(*script)
+                                                                                  ? "it is a folder, not a file"
+                                                                                  : "it is not a regular file");
             if (const auto* damage = std::get_if<std::string>(&keys)) {
                 unreadableScripts_ = true;
                 lockToFinish = false;
@@ -183,6 +187,11 @@ private:
     void checkTileFolder()
     {
         const fs::path tiles = tileFolderOf(folder_);
+        if (const auto refusal = tileFolderRefusal(folder_)) {
+            const std::string file = sitePathOf(std::string(tileFolderName));
+            add(finding::unsafeTileFolder, file, {}, false, file + ": " + *refusal);
+            return;
+        }
         if (!files_.isDirectory(tiles))
             return;
         const std::string guard(guardPageName);
@@ -190,7 +199,9 @@ private:
             add(finding::missingGuardPage, tileSitePath(guard), {}, true,
                 tileSitePath(guard) + ": the guard page of the tile folder is missing");
         for (const auto& tile : sortedFiles(files_, tiles)) {
-            if (tile == guard || isTemporaryName(tile) || namedTiles_.count(tile))
+            // Only names of Tavrel's kind can be its tiles; any other file
+            // is the author's.
+            if (!isTileFileName(tile) || namedTiles_.count(tile))
                 continue;
             // Tiles of a script that cannot be read may be among them: they
             // stay until it is mended or unlocked.
@@ -209,7 +220,7 @@ private:
                 temporary(sitePathOf(name));
         }
         const fs::path tiles = tileFolderOf(folder_);
-        if (files_.isDirectory(tiles)) {
+        if (files_.isDirectory(tiles) && !tileFolderRefusal(folder_)) {
             for (const auto& name : sortedFiles(files_, tiles)) {
                 if (isTemporaryName(name))
                     temporary(tileSitePath(name));
@@ -270,7 +281,10 @@ void repairFolder(FileSystem& files, const fs::path& folder, const fs::path& rel
     for (const auto& left : verifyFolder(files, folder, relative, program)) {
         if (left.kind != finding::orphanTile || !left.repairable)
             continue;
-        const fs::path tile = tileFolderOf(folder) / fs::path(left.file).filename();
+        const std::string name = fs::path(left.file).filename().string();
+        if (!isTileFileName(name) || tileFolderRefusal(folder))
+            continue;  // never the author's file, never through a link
+        const fs::path tile = tileFolderOf(folder) / name;
         files.removeFile(tile);
         removed = true;
     }

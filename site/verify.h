@@ -27,6 +27,7 @@
 //   R: unfinished transaction record: lock of N[, unlock of M ...]
 //   R: unfinished transaction record that cannot be read
 //   S: the backup record cannot be read in full; backups without a line in it are unchecked
+//   D/Tavrelfiles: the tile folder D/Tavrelfiles is a link to L: Tavrel never writes ... (or: is a file)
 // (P a picture, T a tile, B a backup, G the guard page, F any file, R a
 // record, N and M picture names, S the backup record; engine/backuprecord.h).
 
@@ -59,6 +60,7 @@ inline constexpr std::string_view missingGuardPage = "missing-guard-page";
 inline constexpr std::string_view temporaryFile = "temporary-file";
 inline constexpr std::string_view openRecord = "open-record";
 inline constexpr std::string_view damagedBackupRecord = "damaged-backup-record";
+inline constexpr std::string_view unsafeTileFolder = "unsafe-tile-folder";
 }  // namespace finding
 
 struct VerifyFinding {

@@ -155,6 +155,116 @@ TEST(CliNames, TheAuthorsFilesAreNeverTouched)
               (std::vector<std::string>{"keep.jpg", "keep.jpg.JS", "page.jpg", "page.jpg.HTM"}));
 }
 
+// A tile folder that is not the site's own (a link, a file) or that holds
+// files of the author's: verify --repair and lock, on the folder and on a
+// sub-folder with -r, never delete or write anything of the author's, and
+// refuse a tile folder they would have to go through with a clear message.
+TEST(CliHostile, NothingOfTheAuthorsIsDeletedOrWrittenThroughTheTileFolder)
+{
+    struct Case {
+        const char* what;
+        const char* folder;  // where the pictures and the tile folder are, below the site
+        std::function<void(const fs::path& tiles, const fs::path& elsewhere)> make;
+        const char* refusal;  // what lock and verify say; nullptr when the tile folder may be used
+    };
+    const auto authorsFiles = [](const fs::path& folder) {
+        fs::create_directories(folder);
+        test::writeBytes(folder / "notes.txt", "the author's notes");
+        test::writeBytes(folder / "victim.jpg", "the author's picture");
+        test::writeBytes(folder / "7.JPG", "not a name of Tavrel's kind");
+        test::writeBytes(folder / "0042.jpg.bak", "nor this one");
+    };
+    const auto linkTo = [&](const fs::path& tiles, const fs::path& elsewhere) {
+        authorsFiles(elsewhere);
+        test::writeBytes(elsewhere / "1234.jpg", "tile-shaped, yet behind a link");
+        fs::create_directory_symlink(elsewhere, tiles);
+    };
+    const Case cases[] = {
+        {"a tile folder that is a link to a folder", "", linkTo, "is a link to "},
+        {"a tile folder of a sub-folder that is a link to a folder", "gallery", linkTo, "is a link to "},
+        {"a tile folder that is a file", "",
+         [](const fs::path& tiles, const fs::path&) { test::writeBytes(tiles, "a file of the author's"); },
+         "is a file, not a tile folder"},
+        {"a tile folder that is a link to a file", "",
+         [](const fs::path& tiles, const fs::path& elsewhere) {
+             fs::create_directories(elsewhere);
+             test::writeBytes(elsewhere / "file", "the author's");
+             fs::create_symlink(elsewhere / "file", tiles);
+         },
+         "is a link to "},
+        {"a tile folder holding the author's files", "",
+         [&](const fs::path& tiles, const fs::path&) { authorsFiles(tiles); }, nullptr},
+    };
+    for (const auto& test : cases) {
+        for (const std::string verb : {"verify --repair", "lock --all"}) {
+            SCOPED_TRACE(std::string(test.what) + ", " + verb);
+            Cli cli;
+            const fs::path folder = cli.site / test.folder;
+            fs::create_directories(folder);
+            test::writeGif(test::testPicture(20, 15), folder / "a.gif");
+            const fs::path elsewhere = cli.root / "elsewhere";
+            test.make(folder / "Tavrelfiles", elsewhere);
+            const auto siteBefore = test::snapshotBelow(cli.site);
+            const auto elsewhereBefore = test::snapshotBelow(elsewhere);
+            std::string arguments = verb.substr(0, verb.find(' ')) + " " + cli.siteArg() + verb.substr(verb.find(' '));
+            if (*test.folder)
+                arguments += " -r";
+            const auto result = cli.run(arguments);
+            EXPECT_EQ(test::snapshotBelow(elsewhere), elsewhereBefore);
+            if (test.refusal) {
+                EXPECT_EQ(result.status, 1);
+                EXPECT_NE((result.output + result.errors).find(test.refusal), std::string::npos)
+                    << result.output << result.errors;
+                EXPECT_EQ(test::snapshotBelow(cli.site), siteBefore) << "nothing changed in the site";
+                EXPECT_FALSE(fs::exists(folder / "a.gif.htm"));
+                continue;
+            }
+            EXPECT_EQ(result.status, 0) << result.output << result.errors;
+            for (const std::string name : {"notes.txt", "victim.jpg", "7.JPG", "0042.jpg.bak"}) {
+                const fs::path file = folder / "Tavrelfiles" / name;
+                EXPECT_TRUE(fs::exists(file)) << name << " was deleted";
+                if (fs::exists(file)) {
+                    EXPECT_EQ(readBytes(file), siteBefore.at("Tavrelfiles/" + name)) << name;
+                }
+            }
+            EXPECT_EQ(result.output.find("orphan"), std::string::npos) << result.output;
+        }
+    }
+}
+
+// A failure is told by its real cause, and a picture is never left only in
+// its backup by something standing in the way.
+TEST(CliMessages, TheRealCauseAndThePictureBack)
+{
+    Cli cli;
+    const Originals originals = cli.putPictures({{"a.gif", 20}});
+    test::writeBytes(cli.program / "journal", "a file where the records' folder goes");
+    auto result = cli.run("lock " + cli.siteArg() + " a.gif");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find("cannot create the folder " + (cli.program / "journal").string()
+                                 + ": a file of that name is in the way"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(test::isLocked(cli.site, "a.gif"));
+
+    fs::remove(cli.program / "journal");
+    ASSERT_EQ(cli.run("lock " + cli.siteArg() + " a.gif").status, 0);
+    fs::remove(cli.site / "a.gif.JS");
+    fs::create_directory(cli.site / "a.gif.JS");  // a folder where the page script was
+    result = cli.run("verify " + cli.siteArg());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("a.gif.JS: the page script cannot be read back: it is a folder, not a file"),
+              std::string::npos)
+        << result.output << result.errors;
+    result = cli.run("unlock " + cli.siteArg() + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("a.gif.JS is not the page script of a.gif but a folder"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(readBytes(cli.site / "a.gif"), originals.at("a.gif"));
+    EXPECT_FALSE(fs::exists(cli.site / "a.gif.htm"));
+    EXPECT_TRUE(fs::is_directory(cli.site / "a.gif.JS")) << "what is not Tavrel's stays";
+}
+
 TEST(CliNames, LongNamesAndControlCharactersRoundTripAndPrintOnOneLine)
 {
     Cli cli;

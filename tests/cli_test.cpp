@@ -188,7 +188,7 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
                              "TileHeight 100)\n"
                              "Quality of JPEG and WebP tiles cut by the mosaic: 85 (JpegQuality 85)\n"
                              "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n");
-    result = cli.run("options --quality 10 --mosaic off --private-metadata remove");
+    result = cli.run("options --mosaic off --private-metadata remove");
     EXPECT_EQ(result.output, "Scramble key: 50 digits (KeyLength 50)\n"
                              "Mosaic: off, every picture is stored whole in one tile (MosaicEnabled 0, "
                              "MosaicReinforced -1, TileWidth 100, TileHeight 100)\n"
@@ -205,6 +205,51 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
     EXPECT_EQ(cli.run("options --private-metadata sometimes").status, 2);
 }
 
+// A value the options window would ignore silently is a usage error that
+// names what is accepted, and nothing is saved.
+TEST(Cli, BadOptionValuesAreUsageErrorsThatNameTheAcceptedValues)
+{
+    Cli cli;
+    ASSERT_EQ(cli.run("options --quality 85").status, 0);
+    const std::string saved = readBytes(optionsFilePath(cli.program));
+    struct Case {
+        const char* arguments;
+        const char* accepted;
+    } const cases[] = {
+        {"--quality 101", "above 10 and at most 100"},   {"--quality 0", "above 10 and at most 100"},
+        {"--quality abc", "above 10 and at most 100"},   {"--quality -5", "above 10 and at most 100"},
+        {"--quality 10", "above 10 and at most 100"},    {"--quality ''", "above 10 and at most 100"},
+        {"--quality 100.6", "above 10 and at most 100"}, {"--quality 50 --key-length 64", "10, 50, 100 or 1000"},
+        {"--mosaic on", "off, normal or reinforced"},    {"--private-metadata strip", "keep or remove"},
+    };
+    for (const auto& test : cases) {
+        const auto result = cli.run(std::string("options ") + test.arguments);
+        EXPECT_EQ(result.status, 2) << test.arguments;
+        EXPECT_NE(result.errors.find(test.accepted), std::string::npos) << test.arguments << ": " << result.errors;
+        EXPECT_EQ(readBytes(optionsFilePath(cli.program)), saved) << test.arguments;
+    }
+    const auto accepted = cli.run("options --quality 100");
+    EXPECT_EQ(accepted.status, 0) << accepted.errors;
+    EXPECT_NE(accepted.output.find("(JpegQuality 100)\n"), std::string::npos) << accepted.output;
+}
+
+// Output that does not reach standard output is a failure, told on standard
+// error, for every verb that prints.
+TEST(Cli, AFullStandardOutputIsAFailure)
+{
+    Cli cli;
+    test::writeGif(test::testPicture(10, 10), cli.site / "a.gif");
+    for (const std::string& arguments :
+         std::vector<std::string>{"status " + cli.siteArg(), "status --json " + cli.siteArg(),
+                                  "verify --json " + cli.siteArg(), "options", "--version", "--help"}) {
+        const auto result = cli.run(arguments + " > /dev/full");
+        EXPECT_EQ(result.status, 1) << arguments;
+        EXPECT_NE(result.errors.find("Tavrel: cannot write to standard output: No space left on device"),
+                  std::string::npos)
+            << arguments << ": " << result.errors;
+    }
+}
+
 TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
 {
     test::ScratchFolder root;
@@ -219,6 +264,82 @@ TEST(Cli, ACopiedExecutableUsesItsOwnFolder)
     EXPECT_TRUE(fs::exists(program / "options.dat"));
     const std::string id = siteId(root / "site");
     EXPECT_EQ(test::filesBelow(program / "backup"), (std::vector<std::string>{id + "/Tavrel.sums", id + "/a.gif"}));
+}
+
+// A build folder is deleted by a clean build: a program run from it keeps
+// its options and backups in the user's data folder, unless the build
+// folder holds them already (an earlier version kept them there), and then
+// they are found where they are.
+TEST(Cli, ABuildFolderKeepsNoBackupsOfItsOwnYetFindsThoseItHolds)
+{
+    test::ScratchFolder root;
+    const fs::path build = root / "build";
+    fs::create_directories(build);
+    fs::copy_file(TAVREL_CLI, build / "tavrel-cli");
+    test::writeBytes(build / "CMakeCache.txt", "# a build folder\n");
+    fs::create_directories(root / "site");
+    test::writeGif(test::testPicture(10, 10), root / "site" / "a.gif");
+    const std::string data = "XDG_DATA_HOME=" + shellQuote((root / "data").string()) + " ";
+    const std::string cli = shellQuote((build / "tavrel-cli").string());
+    const std::string site = shellQuote((root / "site").string());
+    const std::string id = siteId(root / "site");
+
+    auto result = test::runShell(data + cli + " lock " + site + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::filesBelow(build), (std::vector<std::string>{"CMakeCache.txt", "tavrel-cli"}));
+    EXPECT_EQ(test::filesBelow(root / "data" / "Tavrel" / "backup"),
+              (std::vector<std::string>{id + "/Tavrel.sums", id + "/a.gif"}));
+    result = test::runShell(data + cli + " unlock " + site + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+
+    // Locked by a program that kept its backups in the build folder.
+    fs::remove_all(root / "data");
+    result = test::runShell(cli + " --program-folder " + shellQuote(build.string()) + " lock " + site + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    result = test::runShell(data + cli + " unlock " + site + " a.gif");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_FALSE(fs::exists(root / "site" / "a.gif.htm"));
+    EXPECT_FALSE(fs::exists(root / "data" / "Tavrel" / "backup"));
+}
+
+// make clean deletes a build folder, but never the backups it holds: they
+// go to the user's data folder, or, when that holds backups of its own, the
+// build folder stays.
+TEST(Cli, MakeCleanKeepsTheBackupsOfABuildFolder)
+{
+    test::ScratchFolder root;
+    const fs::path build = root / "build";
+    const fs::path data = root / "data" / "Tavrel";
+    const std::string clean = "XDG_DATA_HOME=" + shellQuote((root / "data").string()) + " make -s -C "
+                              + shellQuote(root.path().string()) + " -f " + shellQuote(TAVREL_SOURCE_DIR "/Makefile")
+                              + " clean BUILD_DIR=build";
+    const auto useBuildFolder = [&] {
+        fs::create_directories(build / "backup" / "site-0123456789abcdef");
+        fs::create_directories(build / "journal");
+        test::writeBytes(build / "journal" / "site-0123456789abcdef.lock", "");
+        test::writeBytes(build / "backup" / "site-0123456789abcdef" / "photo.jpg", "a locked picture's bytes");
+        test::writeBytes(build / "options.dat", std::string(24, '\0'));
+        test::writeBytes(build / "tavrel-cli", "the program");
+    };
+
+    useBuildFolder();
+    auto result = test::runShell(clean);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_FALSE(fs::exists(build));
+    EXPECT_EQ(readBytes(data / "backup" / "site-0123456789abcdef" / "photo.jpg"), "a locked picture's bytes");
+    EXPECT_TRUE(fs::exists(data / "options.dat"));
+
+    useBuildFolder();  // and the data folder holds backups already
+    result = test::runShell(clean);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.errors.find("build/backup holds the backups of locked pictures"), std::string::npos)
+        << result.errors;
+    EXPECT_EQ(readBytes(build / "backup" / "site-0123456789abcdef" / "photo.jpg"), "a locked picture's bytes");
+
+    fs::remove_all(build / "backup");  // nothing but a site lock file left
+    result = test::runShell(clean);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_FALSE(fs::exists(build));
 }
 
 TEST(Cli, AnInstalledProgramFolderIsNeverWrittenTo)

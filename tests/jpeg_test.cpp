@@ -120,7 +120,9 @@ TEST(Jpeg, UnreadableFilesGetTheReadersMessage)
         {"empty.jpg", "Failed to read JPG " + (folder / "empty.jpg").string()},
         {"truncated.jpg", "Cannot read Image Data from file."},
         {"corrupt.jpg", "Cannot read Image Data from file."},
-        {"huge.jpg", "Cannot create DIB"},
+        {"huge.jpg", "Cannot create DIB for " + (folder / "huge.jpg").string()
+                         + ": 65500 x 65500 pixels need more "
+                           "than the 1024 MiB that one picture may take"},
     };
     for (const auto& test : cases) {
         test::RecordedMessages messages;
@@ -156,7 +158,7 @@ TEST(Jpeg, AFailedWriteRaisesError26001)
         EXPECT_EQ(error.number(), 26001);
         EXPECT_EQ(error.source(), executableName() + ".mIntelJPEGLibrary");
         EXPECT_EQ(error.description(), "Failed to save to JPG /nonexistent-folder/tile.jpg" + std::to_string(ENOENT));
-        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
+        EXPECT_STREQ(error.what(), "Failed to save to JPG /nonexistent-folder/tile.jpg: No such file or directory");
     }
 }
 

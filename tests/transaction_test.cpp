@@ -3,6 +3,7 @@
 // site folder or fully locked, byte for byte, with nothing stray about.
 
 #include "engine/commands.h"
+#include "engine/journal.h"
 #include "engine/keys.h"
 #include "engine/pagescript.h"
 #include "engine/recovery.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -130,7 +132,37 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
                 done = attempt(scenario, h);
                 ASSERT_TRUE(injector.fired()) << "the run took another road";
             }
-            EXPECT_FALSE(done) << "a failure was reported as success";
+            // Past the commit only the transaction record is left to tidy
+            // up: a failure there leaves the work done, and it is told as
+            // done, with a warning that the next command finishes the record.
+            const bool tidyingFailed =
+                std::any_of(h.messages.texts.begin(), h.messages.texts.end(), [](const std::string& text) {
+                    return text.find("the next command on this folder finishes it") != std::string::npos;
+                });
+            if (point.change == faults::Change::Remove && point.target.ends_with("/<record>")
+                && mode == FaultInjector::Mode::Fail) {
+                EXPECT_TRUE(done && tidyingFailed) << "the work is done: only its record stays";
+            }
+            // A date not kept harms no picture: the work goes on, and a
+            // backup or a restored picture without its date is told.
+            const bool dateLost = point.change == faults::Change::KeepDate && mode == FaultInjector::Mode::Fail;
+            if (dateLost) {
+                EXPECT_TRUE(done) << "only a date was lost";
+                const bool tile = point.target.find("Tavrelfiles/") != std::string::npos;
+                const bool told =
+                    std::any_of(h.messages.texts.begin(), h.messages.texts.end(), [](const std::string& text) {
+                        return text.find("holds the picture's bytes, but not its date and permissions: cannot "
+                                         "change ")
+                               != std::string::npos;
+                    });
+                EXPECT_EQ(told, !tile) << "a tile's date is of no matter; a picture's is told";
+            } else if (!tidyingFailed) {
+                EXPECT_FALSE(done) << "a failure was reported as success";
+            } else if (done) {
+                const bool unlocking = std::string(scenario.name).starts_with("Unlock");
+                for (const auto& [name, bytes] : originals)
+                    EXPECT_EQ(test::isLocked(h.site, name), !unlocking) << name << " is as it was told";
+            }
 
             recoverSite(h.context());
             const auto problems = test::siteProblems(h.site, h.program, originals);
@@ -301,6 +333,102 @@ TEST(Commands, AnyExceptionIsThePicturesFailureAndTheOthersGoOn)
     EXPECT_EQ(h.messages.texts[0], "Locking b.gif failed: there is not enough memory for it");
     EXPECT_TRUE(test::isLocked(h.site, "a.gif"));
     EXPECT_TRUE(test::siteProblems(h.site, h.program, originals).empty());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Past the commit only the transaction record is left to remove. When that
+// fails, the work is done all the same and is told so, with where things
+// stand: the record stays, and the next command finishes it.
+TEST(Tidying, AFailedRemovalOfTheRecordIsToldAsWhatItIs)
+{
+    struct Case {
+        const char* what;
+        Command command;
+        bool lockedFirst;
+        const char* told;
+    } const cases[] = {
+        {"lock", Command::Lock, false, "The picture was locked, but"},
+        {"relock", Command::Lock, true, "photo.jpg was locked again, but"},
+        {"unlock", Command::Unlock, true, "The picture was unlocked, but"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EngineHarness h;
+        h.useMosaic(100);
+        const Originals originals = putPictures(h, {{"photo.jpg", 300}});
+        if (test.lockedFirst) {
+            ASSERT_TRUE(h.lock("photo.jpg"));
+        }
+        h.messages.texts.clear();
+        std::vector<std::string> notDone;
+        {
+            FaultInjector injector(h.root.path(), FaultInjector::Mode::Fail,
+                                   ChangePoint{faults::Change::Remove, "program/journal/site-<id>/<record>", 0});
+            notDone = runCommand(test.command, siteNodes(h.site, realFileSystem()), h.context());
+            ASSERT_TRUE(injector.fired());
+        }
+        EXPECT_TRUE(notDone.empty()) << "the work was done";
+        ASSERT_EQ(h.messages.texts.size(), 1u);
+        EXPECT_EQ(h.messages.texts[0].rfind(test.told, 0), 0u) << h.messages.texts[0];
+        EXPECT_NE(h.messages.texts[0].find("the transaction record of the work could not be finished (cannot change "),
+                  std::string::npos)
+            << h.messages.texts[0];
+        EXPECT_NE(h.messages.texts[0].find("the next command on this folder finishes it."), std::string::npos)
+            << h.messages.texts[0];
+        EXPECT_EQ(test::isLocked(h.site, "photo.jpg"), test.command == Command::Lock);
+        EXPECT_EQ(recordFiles(h.files, journalFolder(h.site, h.program)).size(), 1u) << "the record stays";
+
+        recoverSite(h.context());
+        for (const auto& problem : test::siteProblems(h.site, h.program, originals))
+            ADD_FAILURE() << problem;
+    }
+}
+
+// A backup or a restored picture whose date and permission bits cannot be
+// kept still holds the picture's bytes: the work goes on, and says so.
+TEST(Tidying, ADateNotKeptIsToldAndTheBytesAreWhole)
+{
+    struct Case {
+        const char* what;
+        Command command;
+        const char* copy;  // the copy whose date is not kept
+        const char* told;
+    } const cases[] = {
+        {"lock", Command::Lock, "program/backup/site-<id>/photo.gif", "The backup of photo.gif holds"},
+        {"unlock", Command::Unlock, "site/photo.gif", "The restored photo.gif holds"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        EngineHarness h;
+        const Originals originals = putPictures(h, {{"photo.gif", 40}});
+        if (test.command == Command::Unlock) {
+            ASSERT_TRUE(h.lock("photo.gif"));
+        }
+        h.messages.texts.clear();
+        std::vector<std::string> notDone;
+        {
+            FaultInjector injector(h.root.path(), FaultInjector::Mode::Fail,
+                                   ChangePoint{faults::Change::KeepDate, test.copy, 0});
+            notDone = runCommand(test.command, siteNodes(h.site, realFileSystem()), h.context());
+            ASSERT_TRUE(injector.fired());
+        }
+        EXPECT_TRUE(notDone.empty());
+        ASSERT_EQ(h.messages.texts.size(), 1u);
+        EXPECT_EQ(h.messages.texts[0].rfind(std::string(test.told)
+                                                + " the picture's bytes, but not its date and permissions: cannot "
+                                                  "change ",
+                                            0),
+                  0u)
+            << h.messages.texts[0];
+        EXPECT_EQ(test::isLocked(h.site, "photo.gif"), test.command == Command::Lock);
+        for (const auto& problem : test::siteProblems(h.site, h.program, originals))
+            ADD_FAILURE() << problem;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ set -u
 program=$1
 unset QTWEBENGINE_DISABLE_SANDBOX
 folder=$(mktemp -d)
+export XDG_DATA_HOME="$folder/data"  # options and backups, never the real ones
 trap 'rm -rf "$folder"' EXIT
 cd "$folder"
 "$program" >"$folder/out.log" 2>&1 &

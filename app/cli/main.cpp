@@ -19,7 +19,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -48,9 +50,10 @@ constexpr const char* usageText =
     "                                 --repair finishes or undoes unfinished work and removes\n"
     "                                 temporary files and orphan tiles (never a backup, nor a\n"
     "                                 picture whose bytes are not in its backup)\n"
-    "  options [--quality TEXT] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
+    "  options [--quality N] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
     "          [--private-metadata keep|remove]\n"
     "                                 print the options, after changing and saving them if asked;\n"
+    "                                 N: JPEG quality of mosaic tiles, above 10 and at most 100;\n"
     "                                 remove: pictures stored whole are published without their\n"
     "                                 location, camera serial, comments and other EXIF/XMP/IPTC data\n"
     "\n"
@@ -67,8 +70,9 @@ constexpr const char* usageText =
     "\n"
     "On a terminal, lock and unlock show one progress line on standard error.\n"
     "The program folder (options.dat and the backup folder) is the folder of this\n"
-    "executable when it is writable and no installed program folder, else the user's\n"
-    "data folder (~/.local/share/Tavrel), unless --program-folder names another.\n"
+    "executable when it is writable and neither an installed program folder nor a build\n"
+    "folder (one that holds them already is kept), else the user's data folder\n"
+    "(~/.local/share/Tavrel), unless --program-folder names another.\n"
     "Exit status: 0 when everything asked was done (audit: nothing to fix; verify: every\n"
     "picture's files are sound, after the repair when asked), 1 when something was not\n"
     "(audit, verify: something to fix), 2 for a usage error.\n";
@@ -408,8 +412,13 @@ int options(const Request& request, const fs::path& programFolder)
         }
     }
     OptionsChoice choice = choiceFromOptions(record);
-    if (request.quality)
-        choice.qualityText = *request.quality;
+    if (request.quality) {
+        // What the options window would keep silently is refused here.
+        const std::string& text = *request.quality;
+        if (!acceptedQuality(text))
+            throw UsageError{"--quality takes a number above 10 and at most 100, not \"" + printable(text) + "\""};
+        choice.qualityText = text;
+    }
     if (request.keyLength) {
         std::optional<int> button;
         for (std::size_t b = 0; b < keyLengthChoices.size(); ++b) {
@@ -525,13 +534,29 @@ int run(int argc, char** argv)
     return options(request, programFolder());
 }
 
+// exitStatus, or exitNotDone after a message when what was printed on
+// standard output did not all reach it (a full disk, a closed pipe): output
+// that is cut short is a failure of the command.
+int checkedOutput(int exitStatus)
+{
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;  // of the first flush that failed
+    if (flushed && std::cout.good() && !std::ferror(stdout))
+        return exitStatus;
+    std::cerr << "Tavrel: cannot write to standard output"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return exitStatus == exitDone ? exitNotDone : exitStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     tavrel::returnLargeBlocksWhenFreed();
     try {
-        return run(argc, argv);
+        return checkedOutput(run(argc, argv));
     } catch (const UsageError& error) {
         cli::printUsageError(std::cerr, error.text);
         return exitUsage;

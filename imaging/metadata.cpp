@@ -85,13 +85,14 @@ enum class WalkEnd {
 
 // Walks the markers of a JPEG from `at` (after SOI, or after a scan's coded
 // data) up to and with the next SOS or EOI, calling visit(segment) for each.
-// Fill bytes and stray bytes between segments are passed over, as decoders
-// do. Sets at to where it stopped.
+// Stray bytes between segments are passed over as a decoder passes them:
+// up to the next 0xFF that is followed by fill bytes (0xFF) and then a byte
+// other than 0x00 (0xFF 0x00 is no marker). Sets at to where it stopped.
 template <typename Visit>
 WalkEnd walkJpegMarkers(Bytes jpeg, std::size_t& at, Visit visit)
 {
     while (at + 2 <= jpeg.size()) {
-        if (byteAt(jpeg, at) != 0xFF || byteAt(jpeg, at + 1) == 0xFF) {
+        if (byteAt(jpeg, at) != 0xFF || byteAt(jpeg, at + 1) == 0xFF || byteAt(jpeg, at + 1) == 0x00) {
             ++at;
             continue;
         }
@@ -184,7 +185,10 @@ std::string stripJpeg(Bytes jpeg)
         if (end == WalkEnd::Image)
             return out;  // what follows the image is no part of it
         if (end == WalkEnd::CutShort) {
-            out.append(jpeg.substr(at));  // a picture cut short keeps what it has
+            // A frame or scan header cut short keeps what it has; an
+            // application segment or comment cut short may hold anything.
+            if (at + 1 < jpeg.size() && byteAt(jpeg, at + 1) >= 0xC0 && byteAt(jpeg, at + 1) <= 0xDF)
+                out.append(jpeg.substr(at));
             return out;
         }
         // The scan's coded data, as it is, up to the next marker.
@@ -232,8 +236,12 @@ std::string stripPng(Bytes png)
     std::size_t at = pngSignature.size();
     while (png.size() - at >= 12) {
         const std::size_t length = bigEndian(png, at, 4);
-        if (length > png.size() - at - 12)
-            break;  // cut short: keep the rest as it is
+        if (length > png.size() - at - 12) {
+            // Cut short: image data keeps what it has, anything else goes.
+            if (png.substr(at + 4, 4) == "IDAT")
+                out.append(png.substr(at));
+            return out;
+        }
         const Bytes type = png.substr(at + 4, 4);
         const Bytes content = png.substr(at + 8, length);
         const std::size_t end = at + 12 + length;
@@ -266,8 +274,8 @@ std::string stripWebp(Bytes webp)
         const Bytes type = webp.substr(at, 4);
         const std::size_t length = littleEndian(webp, at + 4, 4);
         const std::size_t end = std::min(riffEnd, at + 8 + length + (length & 1));
-        if (at + 8 + length > riffEnd)
-            return std::string(webp);  // cut short: leave it alone
+        if (at + 8 + length > riffEnd && type != "VP8 " && type != "VP8L" && type != "ALPH" && type != "ANMF")
+            break;  // cut short, and not image data: it goes
         const Bytes content = webp.substr(at + 8, length);
         if (type == "EXIF") {
             const Bytes tiff = content.starts_with(exifHeader) ? content.substr(exifHeader.size()) : content;

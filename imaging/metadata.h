@@ -60,6 +60,10 @@ std::vector<std::uint8_t> withJpegSegments(const std::uint8_t* jpeg, std::size_t
 //   WebP: drops the EXIF (orientation kept) and XMP chunks and fixes the
 //         VP8X flags and the RIFF size.
 //   GIF:  drops comment blocks and XMP application blocks.
+// Markers are read as a decoder reads them (stray bytes between JPEG
+// segments are passed over). A segment or chunk cut short by the end of the
+// file is dropped unless it is image data or a JPEG frame or scan header:
+// what cannot be read is not kept.
 std::string stripPrivateMetadata(std::string_view picture);
 
 }  // namespace tavrel

@@ -401,6 +401,7 @@ JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size)
     if (!isJpeg(bytes))
         return metadata;
     bool exifSeen = false;
+    std::size_t iccBytes = 0;
     std::size_t at = 2;
     walkJpegMarkers(bytes, at, [&](const Segment& segment) {
         if (segment.marker == 0xE1 && !exifSeen && segment.content.starts_with(exifHeader)) {
@@ -408,9 +409,13 @@ JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size)
             const Bytes tiff = segment.content.substr(exifHeader.size());
             metadata.orientation = tiffOrientation(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size());
         } else if (segment.marker == 0xE2 && segment.content.starts_with(iccHeader)) {
-            metadata.iccSegments.append(bytes.substr(segment.at, segment.end - segment.at));
+            iccBytes += segment.end - segment.at;
+            if (iccBytes <= largestTileProfile)
+                metadata.iccSegments.append(bytes.substr(segment.at, segment.end - segment.at));
         }
     });
+    if (iccBytes > largestTileProfile)
+        metadata.iccSegments.clear();
     return metadata;
 }
 

@@ -24,11 +24,19 @@ inline bool swapsSides(int orientation)
     return orientation >= 5 && orientation <= 8;
 }
 
+// The largest colour profile that every tile of a picture carries, as
+// stored in the file (JPEG segments, PNG chunk, WebP chunk). Profiles that
+// pictures come with (sRGB, Display P3, Adobe RGB) take a few kilobytes; a
+// larger one would be downloaded again with every tile, so the tiles go
+// without it and browsers show them in sRGB.
+inline constexpr std::size_t largestTileProfile = 64 * 1024;
+
 // What the markers of a JPEG file before its image data say.
 struct JpegMetadata {
     int orientation = 1;      // from the first EXIF segment; 1 when absent or not 1 to 8
     std::string iccSegments;  // every APP2 ICC_PROFILE segment, whole (marker, length,
-                              // content), in file order, ready to be put into another JPEG
+                              // content), in file order, ready to be put into another JPEG;
+                              // none when they come to more than largestTileProfile
 };
 
 // Reads the markers of jpeg up to its first scan. Anything it cannot make

@@ -25,7 +25,7 @@ std::variant<MosaicPicture, std::string> decodeJpeg(const std::uint8_t* data, st
                            + std::to_string(header->height));
     MosaicPicture picture;
     picture.format = PictureFormat::Jpeg;
-    picture.pixels = Raster(header->width, header->height, layout);
+    picture.pixels = Raster(header->width, header->height, layout, Raster::Unwritten{});
     if (auto error = jpegcodec::decodePixels(data, size, picture.pixels.data(), header->width, header->height,
                                              picture.pixels.stride(), header->cmyk))
         return *error;

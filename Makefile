@@ -2,12 +2,13 @@
 #   make run    installs what is needed, builds, and opens Tavrel on an example site
 #   make test   installs what is needed, builds, and runs every test, then the
 #               core's tests again under AddressSanitizer with
-#               UndefinedBehaviorSanitizer, and under ThreadSanitizer
+#               UndefinedBehaviorSanitizer, and under ThreadSanitizer, then
+#               the fuzz targets under libFuzzer for a short time
 #   make package  builds the Debian package
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: deps build run run-cli test sanitize sanitize-address sanitize-thread package package-check bench clean
+.PHONY: deps build run run-cli test sanitize sanitize-address sanitize-thread fuzz package package-check bench clean
 
 deps:
 	scripts/install-deps
@@ -26,6 +27,15 @@ run-cli: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 	$(MAKE) sanitize
+	$(MAKE) fuzz
+
+# The fuzz targets built with clang and libFuzzer, each fuzzing for 15 seconds
+# (the normal build replays their seed corpus only).
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz --target metadata_fuzz references_fuzz
+	cd build-fuzz && ctest --output-on-failure -j2 -R '_fuzz$$'
 
 # The core, tavrel-cli and their tests (not the window: Qt WebEngine's own
 # code reports leaks that are not ours) built and run under the sanitizers.
@@ -52,7 +62,7 @@ package-check: build
 	scripts/check-package $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
 
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
 bench: deps

@@ -180,7 +180,8 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
 // needs the usual decoder.
 std::shared_ptr<cDIBSection> surfaceForBands(const JpegData& jpeg)
 {
-    if (jpeg.orientation != 1 || jpeg.cmyk)
+    if (jpeg.orientation != 1 || jpeg.cmyk
+        || !jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height))
         return nullptr;
     auto surface = std::make_shared<cDIBSection>();
     if (!CreateDecodeSurface(*surface, jpeg.width, jpeg.height))

@@ -151,6 +151,10 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
                     int denominator)
 {
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
+    if (!jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height)) {
+        messages.warning("Cannot read Image Data from file.");
+        return false;
+    }
     if (!CreateDecodeSurface(surface, size.width, size.height)) {
         messages.warning("Cannot create DIB");
         return false;

@@ -419,6 +419,25 @@ JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size)
     return metadata;
 }
 
+bool jpegDataCanFill(const std::uint8_t* jpeg, std::size_t size, std::int64_t width, std::int64_t height)
+{
+    const Bytes bytes(reinterpret_cast<const char*>(jpeg), size);
+    if (!isJpeg(bytes) || width <= 0 || height <= 0)
+        return true;  // for the decoder to refuse
+    std::uint8_t frame = 0;
+    std::size_t at = 2;
+    walkJpegMarkers(bytes, at, [&](const Segment& segment) {
+        const std::uint8_t marker = segment.marker;
+        if (!frame && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            frame = marker;
+    });
+    if (frame >= 0xC9)
+        return true;  // arithmetic coding
+    const bool lossless = frame == 0xC3 || frame == 0xC7;
+    const std::int64_t units = lossless ? width * height : ((width + 7) / 8) * ((height + 7) / 8);
+    return static_cast<std::uint64_t>(size) >= static_cast<std::uint64_t>(units / 8);
+}
+
 std::vector<std::uint8_t> withJpegSegments(const std::uint8_t* jpeg, std::size_t size, std::string_view segments)
 {
     const Bytes bytes(reinterpret_cast<const char*>(jpeg), size);

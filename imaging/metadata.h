@@ -43,6 +43,14 @@ struct JpegMetadata {
 // sense of is passed over: the result is then the defaults.
 JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size);
 
+// False when jpeg is too short to hold the coded data of a width x height
+// picture: Huffman coding takes at least one bit for every 8 x 8 block of
+// the full-size component (one for every pixel when lossless), and a
+// decoder fills what is missing with grey, so a header of a few hundred
+// bytes could otherwise make it fill a raster of a gigabyte. Arithmetic
+// coding has no such bound: true.
+bool jpegDataCanFill(const std::uint8_t* jpeg, std::size_t size, std::int64_t width, std::int64_t height);
+
 // The orientation in a TIFF structure (what follows "Exif\0\0" in a JPEG
 // segment, or a PNG eXIf / WebP EXIF chunk); 1 when absent or invalid.
 int tiffOrientation(const std::uint8_t* tiff, std::size_t size);

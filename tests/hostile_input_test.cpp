@@ -174,6 +174,20 @@ std::string hugeWebp()
     return "RIFF" + little(static_cast<std::uint32_t>(chunk.size() + 4)) + "WEBP" + chunk;
 }
 
+// A JPEG whose frame header declares 16000 x 16000 pixels, with a hundred
+// bytes of coded data.
+std::string hugeJpeg()
+{
+    std::string jpeg = test::jpegBytes(test::testPicture(16, 16));
+    const auto frame = jpeg.find("\xFF\xC0");
+    jpeg[frame + 5] = jpeg[frame + 7] = static_cast<char>(16000 >> 8);
+    jpeg[frame + 6] = jpeg[frame + 8] = static_cast<char>(16000 & 0xFF);
+    const auto scan = jpeg.find("\xFF\xDA");
+    const std::size_t length =
+        static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]);
+    return jpeg.substr(0, scan + 2 + length + 100);
+}
+
 TEST(HostileInput, OutsizedProfilesAndRastersStayBounded)
 {
     const QImage picture = test::testPicture(400, 300);
@@ -195,6 +209,7 @@ TEST(HostileInput, OutsizedProfilesAndRastersStayBounded)
         {"PNG with an iCCP of 600 MiB of zeros", "iccbomb.png",
          withChunkAfterHeader(png, pngChunk("iCCP", std::string("bomb\0\0", 6) + zlibBomb(600))), 600 * 1024},
         {"WebP of 100 bytes declaring 16383 x 16383", "huge.webp", hugeWebp(), 600 * 1024},
+        {"JPEG of a few hundred bytes declaring 16000 x 16000", "huge.jpg", hugeJpeg(), 600 * 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +220,7 @@ TEST(HostileInput, OutsizedProfilesAndRastersStayBounded)
         EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << ": " << run.errors;
         EXPECT_LT(run.peakKilobytes, 300 * 1024) << "the most memory the lock held at once";
         EXPECT_LE(cli.tileBytes(), c.mostTileBytes) << cli.tileCount() << " tiles";
-        if (c.name != "huge.webp") {
+        if (c.name.substr(0, 4) != "huge") {
             EXPECT_GT(cli.tileCount(), 1u) << "cut into a mosaic: " << run.errors;
         }
         EXPECT_EQ(cli.run("unlock " + cli.siteArg() + " --all").status, 0);

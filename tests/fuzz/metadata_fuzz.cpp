@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || metadata.iccSegments.size() > tavrel::largestTileProfile)
         std::abort();
     tavrel::tiffOrientation(data, size);
+    tavrel::jpegDataCanFill(data, size, 65535, 65535);
     return 0;
 }

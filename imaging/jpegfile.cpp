@@ -103,6 +103,7 @@ std::optional<JpegData> jpegOf(std::vector<std::uint8_t> bytes)
     auto metadata = readJpegMetadata(bytes.data(), bytes.size());
     jpeg.orientation = metadata.orientation;
     jpeg.iccSegments = std::move(metadata.iccSegments);
+    jpeg.profileBytes = storedProfileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     jpeg.bytes = std::move(bytes);
     return jpeg;
 }

@@ -455,6 +455,36 @@ std::vector<std::uint8_t> withJpegSegments(const std::uint8_t* jpeg, std::size_t
     return out;
 }
 
+std::size_t storedProfileBytes(std::string_view picture)
+{
+    std::size_t total = 0;
+    if (isJpeg(picture)) {
+        std::size_t at = 2;
+        walkJpegMarkers(picture, at, [&](const Segment& segment) {
+            if (segment.marker == 0xE2 && segment.content.starts_with(iccHeader))
+                total += segment.end - segment.at;
+        });
+    } else if (picture.starts_with(pngSignature)) {
+        for (std::size_t at = pngSignature.size(); picture.size() - at >= 12;) {
+            const std::size_t length = bigEndian(picture, at, 4);
+            const Bytes type = picture.substr(at + 4, 4);
+            if (length > picture.size() - at - 12 || type == "IDAT")
+                break;
+            total += type == "iCCP" ? length + 12 : 0;
+            at += length + 12;
+        }
+    } else if (picture.size() >= 12 && picture.starts_with("RIFF") && picture.substr(8, 4) == "WEBP") {
+        for (std::size_t at = 12; picture.size() - at >= 8;) {
+            const std::size_t length = littleEndian(picture, at + 4, 4);
+            total += picture.substr(at, 4) == "ICCP" ? length + 8 : 0;
+            if (length > picture.size() - at - 8)
+                break;
+            at += 8 + length + (length & 1);
+        }
+    }
+    return total;
+}
+
 std::string stripPrivateMetadata(std::string_view picture)
 {
     if (isJpeg(picture))

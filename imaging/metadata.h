@@ -31,6 +31,11 @@ inline bool swapsSides(int orientation)
 // without it and browsers show them in sRGB.
 inline constexpr std::size_t largestTileProfile = 64 * 1024;
 
+// How many bytes the colour profile of a JPEG (its ICC_PROFILE segments),
+// PNG (its iCCP chunk) or WebP (its ICCP chunk) takes in the file; 0 when
+// it has none or is none of these.
+std::size_t storedProfileBytes(std::string_view picture);
+
 // What the markers of a JPEG file before its image data say.
 struct JpegMetadata {
     int orientation = 1;      // from the first EXIF segment; 1 when absent or not 1 to 8

@@ -223,6 +223,9 @@ TEST(HostileInput, OutsizedProfilesAndRastersStayBounded)
         if (c.name.substr(0, 4) != "huge") {
             EXPECT_GT(cli.tileCount(), 1u) << "cut into a mosaic: " << run.errors;
         }
+        if (c.name.substr(0, 7) == "profile") {
+            EXPECT_NE(run.errors.find(c.name + ": its colour profile of "), std::string::npos) << run.errors;
+        }
         EXPECT_EQ(cli.run("unlock " + cli.siteArg() + " --all").status, 0);
         EXPECT_EQ(readBytes(cli.site / c.name), c.bytes) << "the picture comes back as it was";
     }

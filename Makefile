@@ -3,7 +3,8 @@
 #               Tavrel on an example site
 #   make test   installs that and the test tools, builds, and runs every test, then the
 #               core's tests again under AddressSanitizer with
-#               UndefinedBehaviorSanitizer, and under ThreadSanitizer
+#               UndefinedBehaviorSanitizer, and under ThreadSanitizer, then
+#               the fuzz targets under libFuzzer for a short time
 #   make package  builds the Debian package
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -12,7 +13,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # make build and make run do not need it.
 TESTING = $(if $(wildcard /usr/include/gtest/gtest.h),ON,OFF)
 
-.PHONY: deps test-deps build run run-cli test sanitize sanitize-address sanitize-thread package package-check bench clean
+.PHONY: deps test-deps build run run-cli test sanitize sanitize-address sanitize-thread fuzz package package-check bench clean
 
 deps:
 	scripts/install-deps
@@ -36,6 +37,15 @@ test: test-deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 	$(MAKE) sanitize
+	$(MAKE) fuzz
+
+# The fuzz targets built with clang and libFuzzer, each fuzzing for 15 seconds
+# (the normal build replays their seed corpus only).
+fuzz: test-deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz --target metadata_fuzz references_fuzz
+	cd build-fuzz && ctest --output-on-failure -j2 -R '_fuzz$$'
 
 # The core, tavrel-cli and their tests (not the window: Qt WebEngine's own
 # code reports leaks that are not ours) built and run under the sanitizers.
@@ -69,7 +79,7 @@ package-check: test-deps
 # holds backups of its own, the build folder is kept.
 clean:
 	@data="$${XDG_DATA_HOME:-$$HOME/.local/share}/Tavrel"; \
-	for dir in $(BUILD_DIR) build-asan build-tsan; do \
+	for dir in $(BUILD_DIR) build-asan build-tsan build-fuzz; do \
 	  [ -n "$$(find "$$dir/backup" "$$dir/journal" -type f ! -name '*.lock' -print -quit 2>/dev/null)" ] || continue; \
 	  if [ -e "$$data/backup" ] || [ -e "$$data/journal" ] || [ -e "$$data/options.dat" ]; then \
 	    echo "make clean: $$dir/backup holds the backups of locked pictures, and $$data holds backups of its own;" >&2; \
@@ -82,7 +92,7 @@ clean:
 	  done; \
 	  echo "make clean: the backups and options of $$dir were moved to $$data, where Tavrel finds them." >&2; \
 	done
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
 
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
 bench: test-deps

@@ -76,7 +76,8 @@ bool acceptableTileKey(const std::string& tileKey, std::size_t tiles, const Take
 std::optional<DrawnKeys> drawKeys(int keyLength, std::size_t tiles, const TakenNames& taken, RandomGenerator& random)
 {
     DrawnKeys keys;
-    keys.scrambleKey = random.digits(keyLength > 0 ? static_cast<std::size_t>(keyLength) : 0);
+    keys.scrambleKey =
+        random.digits(keyLength > 0 ? std::min(static_cast<std::size_t>(keyLength), longestDrawnScrambleKey) : 0);
     const std::size_t length = tileKeyLength / std::max<std::size_t>(tiles, 1);
     // Too few free names of this length for the tiles: no draw can succeed.
     if (length < 19) {

@@ -43,7 +43,8 @@ bool isTileFileOf(const std::string& file, const std::string& name);
 // whole key, which a picture falls back to when it cannot be cut after all.
 bool acceptableTileKey(const std::string& tileKey, std::size_t tiles, const TakenNames& taken);
 
-// Draws keyLength digits of scramble key (none when keyLength < 1), then
+// Draws keyLength digits of scramble key (none when keyLength < 1, at most
+// longestDrawnScrambleKey), then
 // scrambled tile keys until the tile key is acceptable for tiles pieces.
 // Gives up (nothing) after a bounded number of draws, or at once when the
 // folder has too few free names of that length.

@@ -13,8 +13,16 @@ namespace tavrel {
 
 inline constexpr std::size_t tileKeyLength = 64;
 
-// The longest scramble key the options allow.
-inline constexpr std::size_t longestScrambleKey = 1000;
+// The longest scramble key a page script may hold: KeyLength is a 16-bit
+// count, so no lock writes a longer one.
+inline constexpr std::size_t longestScrambleKey = 32767;
+
+// The longest scramble key a lock draws, whatever KeyLength asks. The page
+// script's decrypt calls itself once for every five digits of the key, and a
+// browser stops a script that nests calls a few thousand deep (node at about
+// 6,000, a key of some 31,000 digits): up to 5,000 digits (1,000 calls) every
+// browser shows the picture.
+inline constexpr std::size_t longestDrawnScrambleKey = 5000;
 
 // Applies scrambling operation c (a digit 0-9) to a digit string: 5 and 0
 // reverse, 7 and 2 decrement every digit, 9 and 3 rotate left by one, 8, 6

@@ -157,6 +157,14 @@ void notCut(const fs::path& picture, const std::string& reason, const EngineCont
     context.messages.warning(displayPath(picture) + " is stored whole, not cut into a mosaic: " + reason);
 }
 
+// Tiles go without a colour profile larger than largestTileProfile: says so.
+void warnOfLeftOutProfile(const fs::path& picture, std::size_t profile, const EngineContext& context)
+{
+    if (profile > largestTileProfile)
+        context.messages.warning(displayPath(picture) + ": its colour profile of " + std::to_string(profile)
+                                 + " bytes is too large to go with every tile; the tiles show it in sRGB");
+}
+
 // A picture that only the general cutter handles: PNG, WebP, CMYK JPEG.
 MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const std::string& tileKey,
                          const EngineContext& context)
@@ -168,6 +176,7 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
         return outcome;
     }
     const MosaicPicture& shown = std::get<MosaicPicture>(decoded);
+    warnOfLeftOutProfile(cut.source, storedProfileBytes(bytes), context);
     planCut(outcome, cut, shown.pixels.width(), shown.pixels.height(), tileKey, context);
     cutOrCleanUp(outcome, context, [&] {
         cutPicture(shown, planOfLastMosaic, tileFolderOf(context.workingfolder), context.options.JpegQuality);
@@ -180,7 +189,8 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
 // needs the usual decoder.
 std::shared_ptr<cDIBSection> surfaceForBands(const JpegData& jpeg)
 {
-    if (jpeg.orientation != 1 || jpeg.cmyk)
+    if (jpeg.orientation != 1 || jpeg.cmyk
+        || !jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height))
         return nullptr;
     auto surface = std::make_shared<cDIBSection>();
     if (!CreateDecodeSurface(*surface, jpeg.width, jpeg.height))
@@ -255,6 +265,7 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
         cut.jpeg.reset();
         return cutGeneral(cut, bytes, tileKey, context);
     }
+    warnOfLeftOutProfile(cut.source, cut.jpeg->profileBytes, context);
     DecodedJpeg decoded = cut.decoded.valid() ? cut.decoded.get() : decodeForCut(std::move(*cut.jpeg), cut.source);
     cut.jpeg.reset();  // the encoded bytes are not needed while the tiles are written
     for (const auto& text : decoded.messages)

@@ -108,6 +108,7 @@ std::optional<JpegData> jpegOf(std::vector<std::uint8_t> bytes)
     auto metadata = readJpegMetadata(bytes.data(), bytes.size());
     jpeg.orientation = metadata.orientation;
     jpeg.iccSegments = std::move(metadata.iccSegments);
+    jpeg.profileBytes = storedProfileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     jpeg.bytes = std::move(bytes);
     return jpeg;
 }
@@ -143,13 +144,21 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
     return jpeg;
 }
 
-bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t height)
+namespace {
+
+// A header may claim any size; refuse what no sound picture needs before
+// asking for the memory.
+bool decodableSize(std::int32_t width, std::int32_t height)
 {
     const std::uint64_t stride = (3 * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
-    // A header may claim any size; refuse what no sound picture needs before
-    // asking for the memory.
-    return width > 0 && height > 0 && stride * static_cast<std::uint64_t>(height) <= largestDecodedPicture
-           && surface.Create(width, height);
+    return width > 0 && height > 0 && stride * static_cast<std::uint64_t>(height) <= largestDecodedPicture;
+}
+
+}  // namespace
+
+bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t height)
+{
+    return decodableSize(width, height) && surface.Create(width, height);
 }
 
 std::string cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height)
@@ -168,6 +177,11 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
                     MessageSink& messages, int denominator)
 {
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
+    if (decodableSize(size.width, size.height)
+        && !jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height)) {
+        messages.warning("Cannot read Image Data from file.");
+        return false;
+    }
     if (!CreateDecodeSurface(surface, size.width, size.height)) {
         messages.warning(cannotCreateDib(file, size.width, size.height));
         return false;

@@ -46,9 +46,10 @@ struct JpegData {
     std::vector<std::uint8_t> bytes;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    bool cmyk = false;        // CMYK or YCCK colours
-    int orientation = 1;      // EXIF orientation, 1 to 8
-    std::string iccSegments;  // its ICC_PROFILE segments, whole and in order
+    bool cmyk = false;             // CMYK or YCCK colours
+    int orientation = 1;           // EXIF orientation, 1 to 8
+    std::string iccSegments;       // its ICC_PROFILE segments, whole and in order
+    std::size_t profileBytes = 0;  // what they take in the file, also when too many to keep
 };
 
 // Reads file and its header; nothing (after "Failed to read JPG <file>")

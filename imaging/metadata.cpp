@@ -85,13 +85,14 @@ enum class WalkEnd {
 
 // Walks the markers of a JPEG from `at` (after SOI, or after a scan's coded
 // data) up to and with the next SOS or EOI, calling visit(segment) for each.
-// Fill bytes and stray bytes between segments are passed over, as decoders
-// do. Sets at to where it stopped.
+// Stray bytes between segments are passed over as a decoder passes them:
+// up to the next 0xFF that is followed by fill bytes (0xFF) and then a byte
+// other than 0x00 (0xFF 0x00 is no marker). Sets at to where it stopped.
 template <typename Visit>
 WalkEnd walkJpegMarkers(Bytes jpeg, std::size_t& at, Visit visit)
 {
     while (at + 2 <= jpeg.size()) {
-        if (byteAt(jpeg, at) != 0xFF || byteAt(jpeg, at + 1) == 0xFF) {
+        if (byteAt(jpeg, at) != 0xFF || byteAt(jpeg, at + 1) == 0xFF || byteAt(jpeg, at + 1) == 0x00) {
             ++at;
             continue;
         }
@@ -184,7 +185,10 @@ std::string stripJpeg(Bytes jpeg)
         if (end == WalkEnd::Image)
             return out;  // what follows the image is no part of it
         if (end == WalkEnd::CutShort) {
-            out.append(jpeg.substr(at));  // a picture cut short keeps what it has
+            // A frame or scan header cut short keeps what it has; an
+            // application segment or comment cut short may hold anything.
+            if (at + 1 < jpeg.size() && byteAt(jpeg, at + 1) >= 0xC0 && byteAt(jpeg, at + 1) <= 0xDF)
+                out.append(jpeg.substr(at));
             return out;
         }
         // The scan's coded data, as it is, up to the next marker.
@@ -232,8 +236,12 @@ std::string stripPng(Bytes png)
     std::size_t at = pngSignature.size();
     while (png.size() - at >= 12) {
         const std::size_t length = bigEndian(png, at, 4);
-        if (length > png.size() - at - 12)
-            break;  // cut short: keep the rest as it is
+        if (length > png.size() - at - 12) {
+            // Cut short: image data keeps what it has, anything else goes.
+            if (png.substr(at + 4, 4) == "IDAT")
+                out.append(png.substr(at));
+            return out;
+        }
         const Bytes type = png.substr(at + 4, 4);
         const Bytes content = png.substr(at + 8, length);
         const std::size_t end = at + 12 + length;
@@ -266,8 +274,8 @@ std::string stripWebp(Bytes webp)
         const Bytes type = webp.substr(at, 4);
         const std::size_t length = littleEndian(webp, at + 4, 4);
         const std::size_t end = std::min(riffEnd, at + 8 + length + (length & 1));
-        if (at + 8 + length > riffEnd)
-            return std::string(webp);  // cut short: leave it alone
+        if (at + 8 + length > riffEnd && type != "VP8 " && type != "VP8L" && type != "ALPH" && type != "ANMF")
+            break;  // cut short, and not image data: it goes
         const Bytes content = webp.substr(at + 8, length);
         if (type == "EXIF") {
             const Bytes tiff = content.starts_with(exifHeader) ? content.substr(exifHeader.size()) : content;
@@ -393,6 +401,7 @@ JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size)
     if (!isJpeg(bytes))
         return metadata;
     bool exifSeen = false;
+    std::size_t iccBytes = 0;
     std::size_t at = 2;
     walkJpegMarkers(bytes, at, [&](const Segment& segment) {
         if (segment.marker == 0xE1 && !exifSeen && segment.content.starts_with(exifHeader)) {
@@ -400,10 +409,33 @@ JpegMetadata readJpegMetadata(const std::uint8_t* jpeg, std::size_t size)
             const Bytes tiff = segment.content.substr(exifHeader.size());
             metadata.orientation = tiffOrientation(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size());
         } else if (segment.marker == 0xE2 && segment.content.starts_with(iccHeader)) {
-            metadata.iccSegments.append(bytes.substr(segment.at, segment.end - segment.at));
+            iccBytes += segment.end - segment.at;
+            if (iccBytes <= largestTileProfile)
+                metadata.iccSegments.append(bytes.substr(segment.at, segment.end - segment.at));
         }
     });
+    if (iccBytes > largestTileProfile)
+        metadata.iccSegments.clear();
     return metadata;
+}
+
+bool jpegDataCanFill(const std::uint8_t* jpeg, std::size_t size, std::int64_t width, std::int64_t height)
+{
+    const Bytes bytes(reinterpret_cast<const char*>(jpeg), size);
+    if (!isJpeg(bytes) || width <= 0 || height <= 0)
+        return true;  // for the decoder to refuse
+    std::uint8_t frame = 0;
+    std::size_t at = 2;
+    walkJpegMarkers(bytes, at, [&](const Segment& segment) {
+        const std::uint8_t marker = segment.marker;
+        if (!frame && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            frame = marker;
+    });
+    if (frame >= 0xC9)
+        return true;  // arithmetic coding
+    const bool lossless = frame == 0xC3 || frame == 0xC7;
+    const std::int64_t units = lossless ? width * height : ((width + 7) / 8) * ((height + 7) / 8);
+    return static_cast<std::uint64_t>(size) >= static_cast<std::uint64_t>(units / 8);
 }
 
 std::vector<std::uint8_t> withJpegSegments(const std::uint8_t* jpeg, std::size_t size, std::string_view segments)
@@ -421,6 +453,36 @@ std::vector<std::uint8_t> withJpegSegments(const std::uint8_t* jpeg, std::size_t
     out.insert(out.end(), segments.begin(), segments.end());
     out.insert(out.end(), jpeg + at, jpeg + size);
     return out;
+}
+
+std::size_t storedProfileBytes(std::string_view picture)
+{
+    std::size_t total = 0;
+    if (isJpeg(picture)) {
+        std::size_t at = 2;
+        walkJpegMarkers(picture, at, [&](const Segment& segment) {
+            if (segment.marker == 0xE2 && segment.content.starts_with(iccHeader))
+                total += segment.end - segment.at;
+        });
+    } else if (picture.starts_with(pngSignature)) {
+        for (std::size_t at = pngSignature.size(); picture.size() - at >= 12;) {
+            const std::size_t length = bigEndian(picture, at, 4);
+            const Bytes type = picture.substr(at + 4, 4);
+            if (length > picture.size() - at - 12 || type == "IDAT")
+                break;
+            total += type == "iCCP" ? length + 12 : 0;
+            at += length + 12;
+        }
+    } else if (picture.size() >= 12 && picture.starts_with("RIFF") && picture.substr(8, 4) == "WEBP") {
+        for (std::size_t at = 12; picture.size() - at >= 8;) {
+            const std::size_t length = littleEndian(picture, at + 4, 4);
+            total += picture.substr(at, 4) == "ICCP" ? length + 8 : 0;
+            if (length > picture.size() - at - 8)
+                break;
+            at += 8 + length + (length & 1);
+        }
+    }
+    return total;
 }
 
 std::string stripPrivateMetadata(std::string_view picture)

@@ -23,9 +23,11 @@ std::variant<MosaicPicture, std::string> decodeJpeg(const std::uint8_t* data, st
         > largestDecodedPicture)
         return std::string("picture too large: " + std::to_string(header->width) + " x "
                            + std::to_string(header->height));
+    if (!jpegDataCanFill(data, size, header->width, header->height))
+        return std::string("the picture data is too short for its size");
     MosaicPicture picture;
     picture.format = PictureFormat::Jpeg;
-    picture.pixels = Raster(header->width, header->height, layout);
+    picture.pixels = Raster(header->width, header->height, layout, Raster::Unwritten{});
     if (auto error = jpegcodec::decodePixels(data, size, picture.pixels.data(), header->width, header->height,
                                              picture.pixels.stride(), header->cmyk))
         return *error;

@@ -4,6 +4,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,6 +44,31 @@ void forEachChunkBeforeImage(const std::uint8_t* png, std::size_t size, Visit vi
     }
 }
 
+// The chunks that the pixels are decoded from (header, palette,
+// transparency, image data, end), whole: the decoder never sees a chunk it
+// would only store, such as a compressed text of any size.
+std::string pixelChunks(const std::uint8_t* png, std::size_t size)
+{
+    std::string kept(reinterpret_cast<const char*>(png), std::min(size, signatureSize));
+    std::size_t at = signatureSize;
+    while (size >= at + 12) {
+        const std::size_t length = bigEndian32(png + at);
+        const std::string_view type(reinterpret_cast<const char*>(png + at + 4), 4);
+        const bool wanted = type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT" || type == "IEND";
+        if (length > size - at - 12) {
+            if (wanted)  // cut short: the decoder tells what is missing
+                kept.append(reinterpret_cast<const char*>(png + at), size - at);
+            return kept;
+        }
+        if (wanted)
+            kept.append(reinterpret_cast<const char*>(png + at), length + 12);
+        at += length + 12;
+        if (type == "IEND")
+            break;
+    }
+    return kept;
+}
+
 bool hasTransparentColour(const std::uint8_t* png, std::size_t size)
 {
     bool found = false;
@@ -57,8 +83,9 @@ std::optional<std::string> decode(const std::uint8_t* png, std::size_t size, Ras
     Context context(spng_ctx_new(0));
     if (!context)
         return std::string("not enough memory to decode");
+    const std::string pixels = pixelChunks(png, size);
     spng_ihdr header{};
-    if (int error = spng_set_png_buffer(context.get(), png, size); error != 0)
+    if (int error = spng_set_png_buffer(context.get(), pixels.data(), pixels.size()); error != 0)
         return std::string(spng_strerror(error));
     if (int error = spng_get_ihdr(context.get(), &header); error != 0)
         return std::string(spng_strerror(error));
@@ -70,7 +97,8 @@ std::optional<std::string> decode(const std::uint8_t* png, std::size_t size, Ras
     if (header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF || bytes > largestDecodedPicture)
         return std::string("picture too large: " + std::to_string(header.width) + " x "
                            + std::to_string(header.height));
-    raster = Raster(static_cast<std::int32_t>(header.width), static_cast<std::int32_t>(header.height), layout);
+    raster = Raster(static_cast<std::int32_t>(header.width), static_cast<std::int32_t>(header.height), layout,
+                    Raster::Unwritten{});
     const int format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
     if (int error = spng_decode_image(context.get(), raster.data(), raster.stride() * header.height, format,
                                       alpha ? SPNG_DECODE_TRNS : 0);
@@ -83,7 +111,8 @@ std::string colourChunks(const std::uint8_t* png, std::size_t size)
 {
     std::string chunks;
     forEachChunkBeforeImage(png, size, [&](std::string_view type, std::string_view chunk) {
-        if (type == "iCCP" || type == "sRGB" || type == "gAMA" || type == "cHRM" || type == "cICP")
+        if ((type == "iCCP" && chunk.size() <= largestTileProfile) || type == "sRGB" || type == "gAMA" || type == "cHRM"
+            || type == "cICP")
             chunks.append(chunk);
     });
     return chunks;

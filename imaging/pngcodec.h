@@ -20,7 +20,9 @@ namespace tavrel::pngcodec {
 std::optional<std::string> decode(const std::uint8_t* png, std::size_t size, Raster& raster);
 
 // The chunks that decide the colours a browser shows (iCCP, sRGB, gAMA,
-// cHRM, cICP), whole and in file order, ready to go into another PNG.
+// cHRM, cICP), whole and in file order, ready to go into another PNG; an
+// iCCP chunk larger than largestTileProfile (imaging/metadata.h) is left
+// out.
 std::string colourChunks(const std::uint8_t* png, std::size_t size);
 
 // The EXIF orientation of its eXIf chunk (browsers turn a PNG by it as

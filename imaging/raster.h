@@ -3,9 +3,13 @@
 // transparency (PNG, WebP) or in CMYK (JPEG). Rows top-down, each
 // width x pixelBytes bytes with no padding.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -32,11 +36,44 @@ struct RasterView {
     const std::uint8_t* row(std::int32_t y) const { return data + static_cast<std::size_t>(y) * stride; }
 };
 
+// Leaves the bytes it makes as they come from the memory, unwritten: the
+// pages of a raster that a decoder fills row by row are taken only as the
+// rows come, and a picture whose data ends early costs only what it had.
+template <typename T>
+struct UnwrittenAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnwrittenAllocator<U>;
+    };
+    UnwrittenAllocator() = default;
+    template <typename U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Raster {
 public:
+    // For a decoder that writes every pixel: the memory is not cleared first.
+    struct Unwritten {};
+
     Raster() = default;
     // Throws std::length_error for a size no memory can hold.
-    Raster(std::int32_t width, std::int32_t height, PixelLayout layout)
+    Raster(std::int32_t width, std::int32_t height, PixelLayout layout) : Raster(width, height, layout, Unwritten{})
+    {
+        std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+    }
+    Raster(std::int32_t width, std::int32_t height, PixelLayout layout, Unwritten)
         : width_(width), height_(height), layout_(layout)
     {
         if (width < 0 || height < 0)
@@ -73,7 +110,7 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     PixelLayout layout_ = PixelLayout::Rgba;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t, UnwrittenAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #include "imaging/webpcodec.h"
 
 #include "imaging/jpegcodec.h"
+#include "imaging/metadata.h"
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -53,7 +54,7 @@ std::optional<std::string> decode(const std::uint8_t* webp, std::size_t size, Ra
     if (bytes > largestDecodedPicture)
         return std::string("picture too large: " + std::to_string(features.width) + " x "
                            + std::to_string(features.height));
-    raster = Raster(features.width, features.height, layout);
+    raster = Raster(features.width, features.height, layout, Raster::Unwritten{});
     const std::size_t length = raster.stride() * static_cast<std::size_t>(raster.height());
     const int stride = static_cast<int>(raster.stride());
     const std::uint8_t* done = features.has_alpha ? WebPDecodeRGBAInto(webp, size, raster.data(), length, stride)
@@ -68,7 +69,7 @@ std::string iccProfile(const std::uint8_t* webp, std::size_t size)
     const WebPData data{webp, size};
     const Mux mux(WebPMuxCreate(&data, 0));
     WebPData chunk{};
-    if (!mux || WebPMuxGetChunk(mux.get(), "ICCP", &chunk) != WEBP_MUX_OK)
+    if (!mux || WebPMuxGetChunk(mux.get(), "ICCP", &chunk) != WEBP_MUX_OK || chunk.size > largestTileProfile)
         return {};
     return std::string(reinterpret_cast<const char*>(chunk.bytes), chunk.size);
 }

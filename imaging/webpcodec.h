@@ -17,7 +17,7 @@ namespace tavrel::webpcodec {
 std::optional<std::string> decode(const std::uint8_t* webp, std::size_t size, Raster& raster);
 
 // The picture's ICC profile (the content of its ICCP chunk); empty when it
-// has none.
+// has none, or one larger than largestTileProfile (imaging/metadata.h).
 std::string iccProfile(const std::uint8_t* webp, std::size_t size);
 
 // True when the WebP is animated.

@@ -23,9 +23,11 @@ Failure fileFailure(std::string_view action, const std::filesystem::path& path, 
 // A path as the user sees it in a message (native separators, UTF-8 text).
 std::string displayPath(const std::filesystem::path& path);
 
-// text with every control character written as \xHH and every backslash
-// doubled, so that a file name can never start a line of its own or move
-// the terminal's cursor, and two names never print alike.
+// text with every control character (C0, DEL, and in UTF-8 the C1
+// controls, the line and paragraph separators U+2028 and U+2029 and the
+// marks that turn the direction of text) written as \xHH byte by byte and
+// every backslash doubled, so that a file name can never start a line of its
+// own or move the terminal's cursor, and two names never print alike.
 std::string printable(std::string_view text);
 
 }  // namespace tavrel

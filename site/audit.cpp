@@ -189,7 +189,10 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
             const std::string file = sitePath(folder, name);
             std::set<std::pair<std::size_t, std::string>> seen;
             const std::size_t first = audit.findings.size();
-            for (const auto& reference : findReferences(text, kind)) {
+            const ReferenceScan scan = scanReferences(text, kind);
+            if (scan.tooDeepLine)
+                audit.findings.push_back(AuditFinding{file, scan.tooDeepLine, {}, false, true});
+            for (const auto& reference : scan.references) {
                 const auto target = siteTarget(reference.url, folderPath);
                 if (!target)
                     continue;
@@ -209,6 +212,9 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
 
 std::string auditLine(const AuditFinding& finding)
 {
+    if (finding.tooDeep)
+        return finding.file + ":" + std::to_string(finding.line)
+               + ": the page nests too deeply to be read whole; its links from here on are not audited";
     std::string line = finding.file + ":" + std::to_string(finding.line) + ": " + finding.reference;
     if (finding.tileFolder)
         return line + " reaches into " + std::string(tileFolderName)

@@ -21,6 +21,7 @@ struct AuditFinding {
     std::size_t line = 0;   // from 1
     std::string reference;  // the address as written, without query or fragment
     bool tileFolder = false;
+    bool tooDeep = false;  // the file nests too deeply to be read past line
 };
 
 struct SiteAudit {
@@ -37,6 +38,8 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders);
 //   "FILE:LINE: NAME is locked; link its protected page NAME.htm instead"
 //   "FILE:LINE: NAME reaches into Tavrelfiles, whose files change with every
 //    lock; link a protected page instead"
+//   "FILE:LINE: the page nests too deeply to be read whole; its links from
+//    here on are not audited"
 std::string auditLine(const AuditFinding& finding);
 
 // The site path (folders joined by "/", no leading "/") that url leads to

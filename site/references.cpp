@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tavrel {
 
@@ -73,13 +76,19 @@ void appendUtf8(std::string& out, unsigned long code)
     }
 }
 
+// A line ends at LF, CR LF or a CR alone, as browsers and editors count.
+bool endsLine(std::string_view text, std::size_t i)
+{
+    return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
 // Line numbers of the offsets of one text whose first line is firstLine.
 class LineCounter {
 public:
     LineCounter(std::string_view text, std::size_t firstLine) : firstLine_(firstLine)
     {
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n')
+            if (endsLine(text, i))
                 newlines_.push_back(i);
         }
     }
@@ -96,10 +105,46 @@ private:
 
 std::size_t newlinesIn(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        count += endsLine(text, i) ? 1 : 0;
+    return count;
 }
 
-using References = std::vector<Reference>;
+// HTML found inside a script string or attribute inside HTML, and so on:
+// each level scans a part of the one around it, so a bound on the levels
+// bounds the work.
+constexpr std::size_t deepestEmbeddedHtml = 8;
+
+// Elements nested deeper than this are not read: browsers flatten such
+// trees themselves, and the parser's work grows with the depth.
+constexpr std::size_t deepestNesting = 512;
+
+struct References {
+    std::vector<Reference> found;
+    std::size_t htmlLevel = 0;    // HTML scans open around the current one
+    std::size_t tooDeepLine = 0;  // the first line not read, 0 when all was
+
+    void push_back(Reference reference) { found.push_back(std::move(reference)); }
+    void stopAt(std::size_t line) { tooDeepLine = tooDeepLine ? std::min(tooDeepLine, line) : line; }
+};
+
+// Runs scan, which reads text decoded from the lines firstLine to lastLine
+// of the file (escapes and character references turned into what they
+// stand for, line breaks among them): what it finds lies on those lines.
+template <typename Scan>
+void scanDecoded(References& out, std::size_t firstLine, std::size_t lastLine, Scan scan)
+{
+    const std::size_t from = out.found.size();
+    const std::size_t stopped = out.tooDeepLine;
+    scan();
+    for (std::size_t i = from; i < out.found.size(); ++i)
+        out.found[i].line = std::clamp(out.found[i].line, firstLine, lastLine);
+    if (out.tooDeepLine != stopped) {
+        const std::size_t line = std::clamp(out.tooDeepLine, firstLine, lastLine);
+        out.tooDeepLine = stopped ? std::min(stopped, line) : line;
+    }
+}
 
 void scanHtml(std::string_view text, std::size_t firstLine, References& out);
 void scanCss(std::string_view text, std::size_t firstLine, References& out);
@@ -112,16 +157,18 @@ void addUrl(std::string_view url, std::size_t line, References& out)
         out.push_back(Reference{std::string(url), line});
 }
 
-// A string literal of a script: HTML and CSS inside it are scanned as such,
-// anything else may be an address.
-void addScriptString(const std::string& content, std::size_t line, References& out)
+// A string literal of a script, on the lines line to lastLine: HTML and CSS
+// inside it are scanned as such, anything else may be an address.
+void addScriptString(const std::string& content, std::size_t line, std::size_t lastLine, References& out)
 {
-    if (content.find('<') != std::string::npos)
-        scanHtml(content, line, out);
-    else if (containsNoCase(content, "url("))
-        scanCss(content, line, out);
-    else
-        addUrl(content, line, out);
+    scanDecoded(out, line, lastLine, [&] {
+        if (content.find('<') != std::string::npos)
+            scanHtml(content, line, out);
+        else if (containsNoCase(content, "url("))
+            scanCss(content, line, out);
+        else
+            addUrl(content, line, out);
+    });
 }
 
 // ---- CSS -------------------------------------------------------------------
@@ -219,7 +266,7 @@ std::size_t scriptString(std::string_view text, std::size_t i, std::string& cont
     const char quote = text[i++];
     while (i < text.size() && text[i] != quote) {
         const char ch = text[i];
-        if (ch == '\n' && quote != '`')
+        if ((ch == '\n' || ch == '\r') && quote != '`')
             return i;  // unterminated: the line ends it
         if (ch != '\\') {
             content += ch;
@@ -286,7 +333,7 @@ bool regexMayFollow(char previous, const std::string& word)
 
 std::size_t skipLine(std::string_view text, std::size_t i, bool php)
 {
-    while (i < text.size() && text[i] != '\n') {
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') {
         if (php && text[i] == '?' && i + 1 < text.size() && text[i + 1] == '>')
             return i;
         ++i;
@@ -320,7 +367,7 @@ std::size_t scanScript(std::string_view text, std::size_t firstLine, bool php, R
             const std::size_t start = i;
             i = scriptString(text, i, content);
             if (ch != '`' || content.find("${") == std::string::npos)
-                addScriptString(content, lines.lineAt(start), out);
+                addScriptString(content, lines.lineAt(start), lines.lineAt(i - 1), out);
             previous = '"';
         } else if (ch == '/' && !php && regexMayFollow(previous, word)) {
             bool inClass = false;
@@ -356,6 +403,134 @@ std::size_t scanScript(std::string_view text, std::size_t firstLine, bool php, R
     return text.size();
 }
 
+// ---- How deep a page nests ---------------------------------------------------
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The elements that the parser opens again when they were closed by the
+// end of another.
+bool isFormatting(std::string_view name)
+{
+    return isOneOf(name,
+                   {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+
+// Elements that a start tag of name closes when one is open near the top:
+// the list items, paragraphs, table parts and the like whose end tags HTML
+// lets an author leave out.
+bool closesItsKind(std::string_view name, std::string_view open)
+{
+    if (isOneOf(name, {"li", "p", "option", "optgroup", "tr"}))
+        return open == name;
+    if (isOneOf(name, {"dt", "dd"}))
+        return isOneOf(open, {"dt", "dd"});
+    if (isOneOf(name, {"td", "th"}))
+        return isOneOf(open, {"td", "th"});
+    if (isOneOf(name, {"thead", "tbody", "tfoot"}))
+        return isOneOf(open, {"thead", "tbody", "tfoot"});
+    if (isOneOf(name, {"rb", "rt", "rp", "rtc"}))
+        return isOneOf(open, {"rb", "rt", "rp", "rtc"});
+    return false;
+}
+
+// Where a page first nests its elements deeper than deepestNesting: the
+// offset of the start tag that goes too deep, or npos. The count follows
+// the tags with a small model of an HTML parser (void elements, text-only
+// elements, end tags that authors leave out, formatting elements that the
+// parser opens again), erring on the deep side; each tag costs a bounded
+// number of steps, so the whole count is linear in the page.
+std::size_t tooDeepAt(std::string_view text)
+{
+    constexpr std::size_t lookBack = 64;  // how far an end tag looks for its element
+    std::vector<std::string> open;
+    std::size_t formatting = 0;  // formatting elements the parser may open again
+    std::size_t foreign = 0;     // open svg and math elements, where "/>" closes
+    auto popTo = [&](std::size_t index) {
+        for (std::size_t k = index; k < open.size(); ++k)
+            foreign -= isOneOf(open[k], {"svg", "math"}) ? 1 : 0;
+        open.resize(index);
+    };
+    auto find = [&](auto matches) -> std::size_t {
+        for (std::size_t k = open.size(); k > 0 && open.size() - k < lookBack; --k) {
+            if (matches(open[k - 1]))
+                return k - 1;
+        }
+        return std::string_view::npos;
+    };
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::size_t tag = i;
+        if (text.substr(i, 4) == "<!--") {
+            const auto end = text.find("-->", i + 4);
+            i = end == std::string_view::npos ? text.size() : end + 3;
+            continue;
+        }
+        const bool endTag = i + 1 < text.size() && text[i + 1] == '/';
+        std::size_t at = i + (endTag ? 2 : 1);
+        if (at >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at]))) {
+            if (at < text.size() && (text[at] == '!' || text[at] == '?' || endTag)) {
+                const auto end = text.find('>', at);  // a declaration or a bogus comment
+                i = end == std::string_view::npos ? text.size() : end + 1;
+            } else {
+                i = at;
+            }
+            continue;
+        }
+        std::string name;
+        while (at < text.size() && !isSpace(text[at]) && text[at] != '/' && text[at] != '>')
+            name += lowerAscii(text[at++]);
+        // The attributes, up to the ">" outside quotes.
+        char quote = 0;
+        bool selfClosing = false;
+        for (; at < text.size(); ++at) {
+            const char ch = text[at];
+            if (quote) {
+                quote = ch == quote ? 0 : quote;
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == '>') {
+                selfClosing = text[at - 1] == '/';
+                break;
+            }
+        }
+        i = at + 1;
+        if (endTag) {
+            const auto index = find([&](const std::string& element) { return element == name; });
+            if (index != std::string_view::npos)
+                popTo(index);
+            if (formatting > 0 && isFormatting(name))
+                --formatting;
+            continue;
+        }
+        if (isOneOf(name, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
+                           "keygen", "link", "meta", "param", "source", "track", "wbr"})
+            || (selfClosing && foreign > 0))
+            continue;
+        if (isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"})) {
+            // Text up to the element's end tag, which ends it.
+            std::size_t end = i;
+            while ((end = text.find("</", end)) != std::string_view::npos && !startsWithNoCase(text, end + 2, name))
+                end += 2;
+            i = end == std::string_view::npos ? text.size() : end;
+            continue;
+        }
+        if (name == "plaintext")
+            break;  // the rest is text
+        const auto same = find([&](const std::string& element) { return closesItsKind(name, element); });
+        if (same != std::string_view::npos)
+            popTo(same);
+        foreign += isOneOf(name, {"svg", "math"}) ? 1 : 0;
+        formatting += isFormatting(name) ? 1 : 0;
+        open.push_back(std::move(name));
+        if (open.size() + formatting > deepestNesting)
+            return tag;
+    }
+    return std::string_view::npos;
+}
+
 // ---- HTML ------------------------------------------------------------------
 
 struct GumboOutputDeleter {
@@ -374,9 +549,12 @@ bool isAddressAttribute(std::string_view name)
 void addSrcset(std::string_view value, std::size_t firstLine, References& out)
 {
     std::size_t i = 0;
+    std::size_t line = firstLine;
     while (i < value.size()) {
-        while (i < value.size() && (isSpace(value[i]) || value[i] == ','))
+        while (i < value.size() && (isSpace(value[i]) || value[i] == ',')) {
+            line += endsLine(value, i) ? 1 : 0;
             ++i;
+        }
         const std::size_t start = i;
         while (i < value.size() && !isSpace(value[i]))
             ++i;
@@ -384,12 +562,13 @@ void addSrcset(std::string_view value, std::size_t firstLine, References& out)
         const bool ended = !url.empty() && url.back() == ',';
         while (!url.empty() && url.back() == ',')
             url.remove_suffix(1);
-        addUrl(url, firstLine + newlinesIn(value.substr(0, start)), out);
+        addUrl(url, line, out);
         if (ended)
             continue;
         int depth = 0;
         while (i < value.size() && (depth > 0 || value[i] != ',')) {
             depth += value[i] == '(' ? 1 : value[i] == ')' ? -1 : 0;
+            line += endsLine(value, i) ? 1 : 0;
             ++i;
         }
     }
@@ -404,12 +583,19 @@ public:
 
     void run()
     {
+        // A page that nests too deeply is read up to where it does.
+        std::string_view page = text_;
+        const std::size_t deep = tooDeepAt(text_);
+        if (deep != std::string_view::npos) {
+            out_.stopAt(lines_.lineAt(deep));
+            page = text_.substr(0, deep);
+        }
         GumboOptions options = kGumboDefaultOptions;
         options.max_errors = 0;
         std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-            gumbo_parse_with_options(&options, text_.data(), text_.size()));
+            gumbo_parse_with_options(&options, page.data(), page.size()));
         if (output)
-            visit(output->document);
+            walk(output->document);
     }
 
 private:
@@ -440,16 +626,20 @@ private:
         const std::string_view name(attribute.name);
         const std::string_view value = valueOf(attribute);
         const std::size_t line = lines_.lineAt(offsetOf(attribute.original_value, attribute.value_start));
-        if (isAddressAttribute(name)) {
-            const auto leading = value.size() - trimmed(value).size();
-            addUrl(value, line + newlinesIn(value.substr(0, std::min(leading, value.size()))), out_);
-        } else if (name == "srcset" || name == "imagesrcset") {
-            addSrcset(value, line, out_);
-        } else if (name == "style") {
-            scanCss(value, line, out_);
-        } else if (name.size() > 2 && name.substr(0, 2) == "on") {
-            scanScript(value, line, false, out_);
-        }
+        const std::size_t lastLine =
+            line + newlinesIn(std::string_view(attribute.original_value.data, attribute.original_value.length));
+        scanDecoded(out_, line, lastLine, [&] {
+            if (isAddressAttribute(name)) {
+                const auto leading = value.size() - trimmed(value).size();
+                addUrl(value, line + newlinesIn(value.substr(0, std::min(leading, value.size()))), out_);
+            } else if (name == "srcset" || name == "imagesrcset") {
+                addSrcset(value, line, out_);
+            } else if (name == "style") {
+                scanCss(value, line, out_);
+            } else if (name.size() > 2 && name.substr(0, 2) == "on") {
+                scanScript(value, line, false, out_);
+            }
+        });
     }
 
     void visitContent(const GumboElement& element)
@@ -477,25 +667,29 @@ private:
         }
     }
 
-    void visit(const GumboNode* node)
+    // Every node of the parse in document order, without recursion: a page
+    // may nest as deep as its parse allows.
+    void walk(const GumboNode* document)
     {
-        const GumboVector* children = nullptr;
-        if (node->type == GUMBO_NODE_DOCUMENT) {
-            children = &node->v.document.children;
-        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            const GumboElement& element = node->v.element;
-            for (unsigned i = 0; i < element.attributes.length; ++i)
-                visitAttribute(*static_cast<const GumboAttribute*>(element.attributes.data[i]));
-            if (element.tag == GUMBO_TAG_STYLE || element.tag == GUMBO_TAG_SCRIPT) {
-                visitContent(element);
-                return;
+        std::vector<const GumboNode*> pending{document};
+        while (!pending.empty()) {
+            const GumboNode* node = pending.back();
+            pending.pop_back();
+            const GumboVector* children = nullptr;
+            if (node->type == GUMBO_NODE_DOCUMENT) {
+                children = &node->v.document.children;
+            } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+                const GumboElement& element = node->v.element;
+                for (unsigned i = 0; i < element.attributes.length; ++i)
+                    visitAttribute(*static_cast<const GumboAttribute*>(element.attributes.data[i]));
+                if (element.tag == GUMBO_TAG_STYLE || element.tag == GUMBO_TAG_SCRIPT)
+                    visitContent(element);
+                else
+                    children = &element.children;
             }
-            children = &element.children;
+            for (unsigned i = children ? children->length : 0; i > 0; --i)
+                pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
         }
-        if (!children)
-            return;
-        for (unsigned i = 0; i < children->length; ++i)
-            visit(static_cast<const GumboNode*>(children->data[i]));
     }
 
     std::string_view text_;
@@ -505,7 +699,13 @@ private:
 
 void scanHtml(std::string_view text, std::size_t firstLine, References& out)
 {
+    if (out.htmlLevel >= deepestEmbeddedHtml) {
+        out.stopAt(firstLine);
+        return;
+    }
+    ++out.htmlLevel;
     HtmlScan(text, firstLine, out).run();
+    --out.htmlLevel;
 }
 
 // A PHP file: each block between "<?" and "?>" is scanned as script and then
@@ -530,20 +730,19 @@ void scanPhp(std::string_view text, References& out)
             begin + scanScript(std::string_view(html).substr(begin), lines.lineAt(begin), true, out);
         const std::size_t stop = std::min(end + 2, html.size());
         for (std::size_t i = at; i < stop; ++i) {
-            if (html[i] != '\n')
+            if (html[i] != '\n' && html[i] != '\r')
                 html[i] = ' ';
         }
         at = stop;
     }
-    std::vector<Reference> pageReferences;
-    scanHtml(html, 1, pageReferences);
-    out.insert(out.end(), pageReferences.begin(), pageReferences.end());
-    std::stable_sort(out.begin(), out.end(), [](const Reference& a, const Reference& b) { return a.line < b.line; });
+    scanHtml(html, 1, out);
+    std::stable_sort(out.found.begin(), out.found.end(),
+                     [](const Reference& a, const Reference& b) { return a.line < b.line; });
 }
 
 }  // namespace
 
-std::vector<Reference> findReferences(std::string_view text, SourceKind kind)
+ReferenceScan scanReferences(std::string_view text, SourceKind kind)
 {
     References out;
     switch (kind) {
@@ -560,7 +759,12 @@ std::vector<Reference> findReferences(std::string_view text, SourceKind kind)
         scanScript(text, 1, false, out);
         break;
     }
-    return out;
+    return ReferenceScan{std::move(out.found), out.tooDeepLine};
+}
+
+std::vector<Reference> findReferences(std::string_view text, SourceKind kind)
+{
+    return scanReferences(text, kind).references;
 }
 
 bool sourceKindOf(std::string_view name, SourceKind& kind)

@@ -31,6 +31,16 @@ enum class SourceKind { Html, Php, Css, Script };
 // character references). Never throws for malformed input.
 std::vector<Reference> findReferences(std::string_view text, SourceKind kind);
 
+// The references of a file's text, and where its reading stopped: a page
+// whose elements nest more than a few hundred deep (or whose scripts write
+// HTML that writes HTML, and so on, more than a few levels deep) is read up
+// to the line where it goes too deep.
+struct ReferenceScan {
+    std::vector<Reference> references;  // as findReferences gives them
+    std::size_t tooDeepLine = 0;        // the line where reading stopped; 0 when all was read
+};
+ReferenceScan scanReferences(std::string_view text, SourceKind kind);
+
 // The kind of file that name is by its extension (.htm, .html, .php, .css,
 // .js, any case), or false when it is none of them.
 bool sourceKindOf(std::string_view name, SourceKind& kind);

@@ -1,3 +1,4 @@
+#include "engine/keys.h"
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
 
@@ -101,6 +102,12 @@ TEST(PageScriptKeys, ReadBackFromAWrittenScript)
     const auto empty = readPageScriptKeys(pageScriptText("", key2, 1, 1, true));
     ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(empty));
     EXPECT_EQ(std::get<PageScriptKeys>(empty).scrambleKey, "");
+
+    // The longest scramble key a KeyLength can ask for reads back too.
+    const std::string longest(longestScrambleKey, '7');
+    const auto longKeys = readPageScriptKeys(pageScriptText(longest, key2, 1, 1, true));
+    ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(longKeys)) << std::get<std::string>(longKeys);
+    EXPECT_EQ(std::get<PageScriptKeys>(longKeys).scrambleKey, longest);
 }
 
 TEST(PageScriptKeys, DamagedScriptsSayWhat)
@@ -119,7 +126,7 @@ TEST(PageScriptKeys, DamagedScriptsSayWhat)
         {"KEY1='12345';KEY2='123';KEY4=1;KEY5=1;", "KEY2 is not 64 digits"},
         {"KEY1='12345';KEY2='" + key2 + "';", "KEY4 x KEY5 is missing"},
         {"KEY1='12345';KEY2='" + key2 + "';KEY4=3;KEY5=1;", "KEY4 x KEY5 is missing"},
-        {"KEY1='" + std::string(1001, '1') + "';KEY2='" + key2 + "';KEY4=1;KEY5=1;", "longer than 1000 digits"},
+        {"KEY1='" + std::string(32768, '1') + "';KEY2='" + key2 + "';KEY4=1;KEY5=1;", "longer than 32767 digits"},
         {"KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=1;", "tile extension is missing"},
         {"KEY1='12345';KEY2='" + key2 + "';KEY4=1;KEY5=1;*64/(KEY4*KEY5))+'.j/../x\"", "tile extension is missing"},
     };

@@ -3,6 +3,7 @@
 // broke, verifies (and repairs) the files of its locked pictures, and edits
 // the options, as the window does, for scripts.
 
+#include "app/cli/jsonwriter.h"
 #include "app/cli/optionstext.h"
 #include "app/cli/terminal.h"
 #include "app/cli/usage.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using namespace tavrel;
+using cli::jsonName;
+using cli::jsonString;
 using cli::Terminal;
 
 constexpr int exitDone = 0;
@@ -61,7 +64,9 @@ constexpr const char* usageText =
     "                    folders or links to folders); pictures are named by their path\n"
     "                    relative to DIR, as in gallery/photo.jpg\n"
     "  --json            status as JSON: {\"folder\": DIR, \"pictures\": [{\"path\", \"locked\"}]};\n"
-    "                    verify as JSON: {\"folder\", \"sound\", \"findings\", \"repaired\", \"problems\"}\n"
+    "                    verify as JSON: {\"folder\", \"sound\", \"findings\", \"repaired\", \"problems\"};\n"
+    "                    a name that is not UTF-8 also comes as \"path_bytes\" (\"folder_bytes\", ...),\n"
+    "                    percent-encoded\n"
     "  -q, --quiet       no progress line and nothing on standard output; failures are still\n"
     "                    reported on standard error\n"
     "  --version         print the version\n"
@@ -161,42 +166,6 @@ std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& 
     return folders;
 }
 
-// text as a JSON string; a byte that is not part of valid UTF-8 is taken as
-// the Latin-1 character of that value, as old Windows file names mostly are.
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const auto ch = static_cast<unsigned char>(text[i]);
-        std::size_t length = ch < 0x80                           ? 1
-                             : (ch & 0xE0) == 0xC0               ? 2
-                             : (ch & 0xF0) == 0xE0               ? 3
-                             : (ch & 0xF8) == 0xF0 && ch <= 0xF4 ? 4
-                                                                 : 0;
-        bool valid = length > 0 && i + length <= text.size() && !(length > 1 && ch < 0xC2);
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!valid) {
-            out += static_cast<char>(0xC0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-            ++i;
-            continue;
-        }
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
-            out += escaped;
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    return out + "\"";
-}
-
 int status(const Request& request, const fs::path& programFolder)
 {
     Terminal terminal(request.quiet);
@@ -215,10 +184,10 @@ int status(const Request& request, const fs::path& programFolder)
     }
     if (request.quiet) {
     } else if (request.json) {
-        std::cout << "{\n  \"folder\": " << jsonString(siteFolderFrom(request.dir).generic_string())
+        std::cout << "{\n  " << jsonName("folder", siteFolderFrom(request.dir).generic_string())
                   << ",\n  \"pictures\": [";
         for (std::size_t i = 0; i < pictures.size(); ++i) {
-            std::cout << (i ? ",\n" : "\n") << "    {\"path\": " << jsonString(pictures[i].first)
+            std::cout << (i ? ",\n" : "\n") << "    {" << jsonName("path", pictures[i].first)
                       << ", \"locked\": " << (pictures[i].second ? "true" : "false") << '}';
         }
         std::cout << (pictures.empty() ? "]\n}\n" : "\n  ]\n}\n");
@@ -349,9 +318,10 @@ int audit(Request request, const fs::path& programFolder)
 
 std::string findingJson(const VerifyFinding& finding)
 {
-    return "{\"kind\": " + jsonString(finding.kind) + ", \"file\": " + jsonString(finding.file) + ", \"picture\": "
-           + jsonString(finding.picture) + ", \"damage\": " + (finding.damage ? "true" : "false") + ", \"repairable\": "
-           + (finding.repairable ? "true" : "false") + ", \"text\": " + jsonString(finding.text) + "}";
+    return "{\"kind\": " + jsonString(finding.kind) + ", " + jsonName("file", finding.file) + ", "
+           + jsonName("picture", finding.picture) + ", \"damage\": " + (finding.damage ? "true" : "false")
+           + ", \"repairable\": " + (finding.repairable ? "true" : "false") + ", \"text\": " + jsonString(finding.text)
+           + "}";
 }
 
 template <typename Item, typename Show>
@@ -377,7 +347,7 @@ int verify(const Request& request, const fs::path& programFolder)
     const bool sound = complete && result.sound();
     if (request.quiet) {
     } else if (request.json) {
-        std::cout << "{\n  \"folder\": " << jsonString(root.generic_string())
+        std::cout << "{\n  " << jsonName("folder", root.generic_string())
                   << ",\n  \"sound\": " << (sound ? "true" : "false") << ",\n";
         printJsonList("findings", result.findings, findingJson, false);
         printJsonList("repaired", result.repaired, findingJson, false);

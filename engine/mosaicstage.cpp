@@ -127,6 +127,7 @@ void planCut(MosaicOutcome& outcome, const MosaicCut& cut, std::int32_t width, s
     planOfLastMosaic = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
     outcome.rows = cut.rows;
     outcome.cols = cut.cols;
+    outcome.plan = planOfLastMosaic;
     outcome.tiles = tileFiles(planOfLastMosaic, cut.format, tileFolderOf(context.workingfolder));
 }
 

@@ -105,10 +105,10 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
     auto result = cli.run("options --quality '85 good' --key-length 50 --mosaic reinforced");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, "JpegQuality 85\nMosaicReinforced -1\nMosaicEnabled -1\nTileWidth 100\n"
-                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved 0\n");
+                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved 0\nResponsivePage 0\n");
     result = cli.run("options --quality 10 --mosaic off --private-metadata remove");
     EXPECT_EQ(result.output, "JpegQuality 85\nMosaicReinforced -1\nMosaicEnabled 0\nTileWidth 100\n"
-                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved -1\n");
+                             "TileHeight 100\nKeyLength 50\nPrivateMetadataRemoved -1\nResponsivePage 0\n");
     auto saved = loadOptions(optionsFilePath(cli.program), realFileSystem());
     EXPECT_EQ(saved.MosaicEnabled, 0);
     EXPECT_EQ(saved.TileWidth, 100);
@@ -118,6 +118,18 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
     result = cli.run("options --private-metadata keep");
     EXPECT_EQ(loadOptions(optionsFilePath(cli.program), realFileSystem()).PrivateMetadataRemoved, 0);
     EXPECT_EQ(cli.run("options --private-metadata sometimes").status, 2);
+
+    // The page script's kind lives in bytes 14-15; only -1 there is responsive.
+    result = cli.run("options --page responsive");
+    EXPECT_NE(result.output.find("ResponsivePage -1\n"), std::string::npos) << result.output;
+    std::string bytes = test::readBytes(optionsFilePath(cli.program));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[15]), 0xFF);
+    cli.run("options --page classic");
+    bytes = test::readBytes(optionsFilePath(cli.program));
+    EXPECT_EQ(bytes[14], 0);
+    EXPECT_EQ(bytes[15], 0);
+    EXPECT_EQ(cli.run("options --page fluid").status, 2);
 }
 
 TEST(Cli, ACopiedExecutableUsesItsOwnFolder)

@@ -26,13 +26,21 @@ constexpr std::string_view placeholderEnd = "%22%2F%3E";
 // paints the tiles as background layers and keeps the picture from being
 // taken: context menu, long-press callout, drag and selection are off.
 //
-// Seams: each layer but the last of its band (and of the column) is made
-// 1 px wider (taller) than its share, so that neighbours overlap by at least
-// one device pixel at any scale and no background shows between them. A
-// layer of fraction a of the box at offset fraction o is placed with
-// calc(q% + q/100 px), q = 100 o / (1 - a): the percentage of a background
-// position counts from the box less the layer, which the extra pixel makes
-// smaller by 1 px.
+// Seams: the browsers snap each background layer to device pixels, its
+// place and its size each on its own, so two layers that meet at a
+// fraction of a pixel may snap a pixel apart and let the page show through.
+// An opaque picture (O: cut, and no pixel transparent) is painted twice: on top each
+// tile exactly in its place, and under it each tile but the last of its band
+// (and of the column) 1 px wider (taller) than its share, which fills such a
+// pixel with the tile's own edge while every other pixel comes from the
+// exact layer. A picture that may be transparent is painted once, the tiles
+// 1 px larger, for a second layer would darken its translucent parts. A
+// layer of fraction a of the box at offset fraction o, e px larger, is placed
+// with calc(q% + q e/100 px), q = 100 o / (1 - a): the percentage of a
+// background position counts from the box less the layer.
+//
+// The tiles paint the content box only; a last empty layer keeps the page's
+// background colour where the page had it (under padding, say).
 constexpr std::string_view scriptBody =
     "var s=document.currentScript||(function(){var a=document.getElementsByTagName('script');"
     "return a[a.length-1];})();"
@@ -43,23 +51,26 @@ constexpr std::string_view scriptBody =
     "else{m=null;g=document.createElement('img');g.src=Z(W,H);"
     "try{g.alt=decodeURIComponent(u.replace(/^.*\\//,'').replace(/\\.JS$/i,''));}catch(x){}"
     "g.style.maxWidth='100%';g.style.height='auto';s.parentNode.insertBefore(g,s);}"
-    "function z(a,A){return a>=A?'100%':'calc('+(100*a/A)+'% + 1px)';}"
-    "function p(o,a,A){if(a>=A){return '0%';}var q=100*o/(A-a);return 'calc('+q+'% + '+(q/100)+'px)';}"
-    "function paint(){if(m){var c=g.currentSrc||'';if(c.slice(-(m.length+7))!='#tavrel'+m){"
-    "if(g.getAttribute('data-tavrel-shown')===m){g.style.backgroundImage='';g.removeAttribute('data-tavrel-shown');}"
-    "return;}}"
-    "var L=[],S=[],P=[],y=0;for(KEY6=1;KEY6<=KEY4;KEY6++){var r=B[KEY6-1],x=0;"
-    "for(KEY7=1;KEY7<=KEY5;KEY7++){L.push(T(KEY6,KEY7));S.push(z(r[KEY7],W)+' '+z(r[0],H));"
-    "P.push(p(x,r[KEY7],W)+' '+p(y,r[0],H));x+=r[KEY7];}y+=r[0];}"
+    "var K=(getComputedStyle(g).backgroundClip||'border-box').split(',').pop();"
+    "function z(a,A,e){return a>=A?'100%':e?'calc('+(100*a/A)+'% + '+e+'px)':(100*a/A)+'%';}"
+    "function p(o,a,A,e){if(a>=A){return '0%';}var q=100*o/(A-a);return e?'calc('+q+'% + '+(q*e/100)+'px)':q+'%';}"
+    "var f=u.replace(/\\.JS$/i,'.svg');"
+    "function paint(){if(m!==null&&(g.currentSrc||'').replace(/[?#].*$/,'')!==f){"
+    "if(g.getAttribute('data-tavrel-shown')===f){g.style.backgroundImage='';g.removeAttribute('data-tavrel-shown');}"
+    "return;}"
+    "var L=[],S=[],P=[],C=[],y=0;for(var k=O?0:1;k<2;k++){y=0;for(KEY6=1;KEY6<=KEY4;KEY6++){var r=B[KEY6-1],x=0;"
+    "for(KEY7=1;KEY7<=KEY5;KEY7++){L.push(T(KEY6,KEY7));S.push(z(r[KEY7],W,k)+' '+z(r[0],H,k));"
+    "P.push(p(x,r[KEY7],W,k)+' '+p(y,r[0],H,k));C.push('content-box');x+=r[KEY7];}y+=r[0];}}"
+    "L.push('none');S.push('auto');P.push('0% 0%');C.push(K);"
     "var t=g.style;t.backgroundImage=L.join(',');t.backgroundSize=S.join(',');t.backgroundPosition=P.join(',');"
-    "t.backgroundRepeat='no-repeat';t.backgroundOrigin='content-box';t.backgroundClip='content-box';"
-    "g.setAttribute('data-tavrel-shown',m||'');}"
+    "t.backgroundRepeat='no-repeat';t.backgroundOrigin=C.join(',');t.backgroundClip=C.join(',');"
+    "g.setAttribute('data-tavrel-shown',f);}"
     "g.draggable=false;var t=g.style;t.setProperty('-webkit-touch-callout','none');"
     "t.setProperty('-webkit-user-select','none');t.setProperty('user-select','none');"
     "t.setProperty('-webkit-user-drag','none');"
     "var n=function(v){v.preventDefault();return false;};"
     "['contextmenu','dragstart','selectstart','mousedown'].forEach(function(k){g.addEventListener(k,n);});"
-    "g.addEventListener('load',paint);if(!m||(g.complete&&g.currentSrc)){paint();}})();";
+    "g.addEventListener('load',paint);if(m===null||(g.complete&&g.currentSrc)){paint();}})();";
 
 std::string number(int value)
 {
@@ -128,7 +139,33 @@ TileGeometry planGeometry(const MosaicPlan& plan)
     return geometry;
 }
 
-std::string placeholderUrl(int width, int height, std::string_view token)
+std::string placeholderFileText(int width, int height)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(height)
+           + "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\"/>" + std::string(lineEnd);
+}
+
+bool isPlaceholderFileText(std::string_view text)
+{
+    constexpr std::string_view start = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    if (text.size() > 200 || text.substr(0, start.size()) != start)
+        return false;
+    int width = 0;
+    int height = 0;
+    const auto rest = text.substr(start.size());
+    const auto [afterWidth, widthError] = std::from_chars(rest.data(), rest.data() + rest.size(), width);
+    if (widthError != std::errc())
+        return false;
+    const auto quoted = std::string_view(afterWidth, static_cast<std::size_t>(rest.data() + rest.size() - afterWidth));
+    constexpr std::string_view between = "\" height=\"";
+    if (quoted.substr(0, between.size()) != between)
+        return false;
+    const auto heightText = quoted.substr(between.size());
+    std::from_chars(heightText.data(), heightText.data() + heightText.size(), height);
+    return width > 0 && height > 0 && text == placeholderFileText(width, height);
+}
+
+std::string placeholderUrl(int width, int height)
 {
     std::string url;
     url += placeholderStart;
@@ -138,13 +175,11 @@ std::string placeholderUrl(int width, int height, std::string_view token)
     url += placeholderViewBox;
     url += number(width) + "%20" + number(height);
     url += placeholderEnd;
-    if (!token.empty())
-        url += "#tavrel" + std::string(token);
     return url;
 }
 
 std::string responsiveScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey,
-                                 const TileGeometry& geometry, std::string_view tileExtension)
+                                 const TileGeometry& geometry, std::string_view tileExtension, bool opaque)
 {
     const int rows = static_cast<int>(geometry.bandHeights.size());
     const int cols = geometry.tileWidths.empty() ? 1 : static_cast<int>(geometry.tileWidths.front().size());
@@ -158,6 +193,8 @@ std::string responsiveScriptText(std::string_view scrambleKey, std::string_view 
     text += "var KEY4=" + number(rows) + ";";
     text += "var KEY5=" + number(cols) + ";";
     text += "var KEY6;var KEY7;";
+    // Painted twice only when cut: one layer has no seam.
+    text += std::string("var O=") + (opaque && rows * cols > 1 ? "1" : "0") + ";";
     text += "var W=" + number(geometry.width) + ";";
     text += "var H=" + number(geometry.height) + ";";
     text += "var B=[";
@@ -234,7 +271,8 @@ std::string lockScriptText(const ProtectionOptions& options, std::string_view sc
 {
     if (options.ResponsivePage == optionTrue) {
         if (mosaic.written && mosaic.plan.rows > 0 && mosaic.plan.cols > 0)
-            return responsiveScriptText(scrambleKey, scrambledTileKey, planGeometry(mosaic.plan), tileExtension);
+            return responsiveScriptText(scrambleKey, scrambledTileKey, planGeometry(mosaic.plan), tileExtension,
+                                        mosaic.opaque);
         if (!mosaic.written) {
             if (const auto size = shownSizeOf(files.readFile(picture), picture.filename().string()))
                 return responsiveScriptText(scrambleKey, scrambledTileKey, wholeGeometry(size->width, size->height),

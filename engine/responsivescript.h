@@ -10,9 +10,9 @@
 //
 // Placed after an <img data-tavrel> (skipping other scripts) by a script
 // element that carries data-tavrel, the script adopts that img instead of
-// making its own; a non-empty data-tavrel="N" then paints only while the
-// img shows the placeholder that ends in "#tavrelN" (a srcset or <picture>
-// candidate chosen by the browser).
+// making its own, and paints it only while the img shows the picture's
+// placeholder file NAME.svg (the srcset or <picture> candidate the browser
+// chose); alone, it makes its own img with a data: placeholder.
 
 #include "engine/mosaicstage.h"
 #include "imaging/mosaicplan.h"
@@ -40,9 +40,10 @@ TileGeometry wholeGeometry(int width, int height);
 // The geometry of a mosaic plan (its row 0 is the bottom band).
 TileGeometry planGeometry(const MosaicPlan& plan);
 
-// The responsive page script (one line, CR LF) for tiles with extension.
+// The responsive page script (one line, CR LF) for tiles with extension;
+// opaque when no pixel of the tiles is transparent.
 std::string responsiveScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey,
-                                 const TileGeometry& geometry, std::string_view tileExtension);
+                                 const TileGeometry& geometry, std::string_view tileExtension, bool opaque = false);
 
 // The responsive protected page of pictureName: the picture at the top left,
 // at its natural size when it fits the window, otherwise scaled down to fit
@@ -57,10 +58,17 @@ struct ShownSize {
 };
 std::optional<ShownSize> responsiveScriptSize(std::string_view scriptText);
 
-// The transparent placeholder of a width x height picture as a data: URL,
-// with "#tavrel" + token appended when token is not empty. The script makes
-// the same text.
-std::string placeholderUrl(int width, int height, std::string_view token = {});
+// The transparent placeholder of a width x height picture as a data: URL.
+// The script makes the same text.
+std::string placeholderUrl(int width, int height);
+
+// The placeholder file of a picture, NAME + placeholderSuffix: an SVG of
+// the picture's size (one line, CR LF).
+inline constexpr std::string_view placeholderSuffix = ".svg";
+std::string placeholderFileText(int width, int height);
+
+// True when text is a placeholder file's, of any size.
+bool isPlaceholderFileText(std::string_view text);
 
 // True when text is the whole protected page of pictureName, classic or
 // responsive; with beginning, also when it is a beginning of one (a write

@@ -271,8 +271,8 @@ const GumboAttribute* attributeOf(const GumboElement& element, const char* name)
 class PageEmbedder {
 public:
     PageEmbedder(std::string_view page, std::string_view folder, const LockedPictures& locked,
-                 std::set<std::string>& classic)
-        : page_(page), folder_(folder), locked_(locked), classic_(classic)
+                 std::set<std::string>& classic, std::set<std::string>& placeholders)
+        : page_(page), folder_(folder), locked_(locked), classic_(classic), placeholders_(placeholders)
     {
     }
 
@@ -297,8 +297,8 @@ public:
 private:
     // One group of candidates shown by one img: its own, or a <picture>'s.
     struct Group {
-        std::map<std::string, int> tokens;  // locked site path (lower case) -> token
-        std::string scripts;                // the page scripts to put after the img
+        std::set<std::string> pictures;  // locked site paths (lower case)
+        std::string scripts;             // the page scripts to put after the img
     };
 
     // Where a piece of the parse stands in the page; npos when the parser
@@ -321,32 +321,25 @@ private:
         return decodeReferences(raw);
     }
 
-    // The token of a locked picture in group, given a new one on first
-    // sight with the page script that paints it; 0 when url names no
-    // picture that can be embedded.
-    int tokenFor(const std::string& url, Group& group)
+    // The placeholder's address for a locked picture that url names, with
+    // the page script that paints it put in group on first sight; nothing
+    // when url names no picture that can be embedded.
+    std::optional<std::string> placeholderFor(const std::string& url, Group& group)
     {
         const LockedPicture* picture = lockedTarget(trimmed(url), folder_, locked_);
         if (!picture)
-            return 0;
+            return std::nullopt;
         if (!picture->responsive) {
             classic_.insert(picture->path);
-            return 0;
+            return std::nullopt;
         }
-        const std::string key = lowerAscii(picture->path);
-        const auto found = group.tokens.find(key);
-        if (found != group.tokens.end())
-            return found->second;
-        const int token = static_cast<int>(group.tokens.size()) + 1;
-        group.tokens[key] = token;
-        group.scripts += "<script src=\"" + escapeAttribute(splitAddress(trimmed(url)).first + ".JS")
-                         + "\" data-tavrel=\"" + std::to_string(token) + "\"></script>";
-        return token;
-    }
-
-    const LockedPicture& pictureOf(const std::string& url) const
-    {
-        return *lockedTarget(trimmed(url), folder_, locked_);
+        const std::string path = splitAddress(trimmed(url)).first;
+        if (group.pictures.insert(lowerAscii(picture->path)).second) {
+            group.scripts +=
+                "<script src=\"" + escapeAttribute(path + std::string(scriptSuffix)) + "\" data-tavrel></script>";
+            placeholders_.insert(picture->path);
+        }
+        return path + std::string(placeholderSuffix);
     }
 
     // The srcset with each locked candidate replaced by its placeholder;
@@ -358,9 +351,8 @@ private:
         bool changed = false;
         for (const auto& candidate : candidates) {
             std::string url = candidate.url;
-            if (const int token = tokenFor(candidate.url, group)) {
-                const LockedPicture& picture = pictureOf(candidate.url);
-                url = placeholderUrl(picture.width, picture.height, std::to_string(token));
+            if (const auto placeholder = placeholderFor(candidate.url, group)) {
+                url = *placeholder;
                 changed = true;
             }
             srcset += (srcset.empty() ? "" : ", ") + url;
@@ -391,12 +383,9 @@ private:
                 const std::size_t at = offsetOf(src->original_value);
                 const std::string url = addressOf(*src);
                 if (at != std::string_view::npos) {
-                    if (const int token = tokenFor(url, group)) {
-                        const LockedPicture& picture = pictureOf(url);
-                        inTag.push_back(
-                            {at - start, at - start + src->original_value.length,
-                             "\"" + placeholderUrl(picture.width, picture.height, std::to_string(token)) + "\""});
-                    }
+                    if (const auto placeholder = placeholderFor(url, group))
+                        inTag.push_back({at - start, at - start + src->original_value.length,
+                                         "\"" + escapeAttribute(*placeholder) + "\""});
                 }
             }
         }
@@ -408,7 +397,7 @@ private:
                                      "\"" + escapeAttribute(*value) + "\""});
             }
         }
-        if (inTag.empty() && !(marked && !group.tokens.empty()))
+        if (inTag.empty() && !(marked && !group.pictures.empty()))
             return std::nullopt;
         if (marked) {
             // After "<img", whatever its case.
@@ -506,6 +495,7 @@ private:
     std::string_view folder_;
     const LockedPictures& locked_;
     std::set<std::string>& classic_;
+    std::set<std::string>& placeholders_;
     std::vector<TextEdit> edits_;
     std::set<const GumboElement*> handled_;
     std::set<std::size_t> seenLinks_;
@@ -596,9 +586,10 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
 }
 
 std::vector<TextEdit> embedEdits(std::string_view page, std::string_view folder, const LockedPictures& locked,
-                                 std::set<std::string>& classic)
+                                 std::set<std::string>& classic, std::set<std::string>* placeholders)
 {
-    return PageEmbedder(page, folder, locked, classic).run();
+    std::set<std::string> unused;
+    return PageEmbedder(page, folder, locked, classic, placeholders ? *placeholders : unused).run();
 }
 
 std::vector<TextEdit> undoEdits(std::string_view page)
@@ -776,12 +767,81 @@ std::vector<std::string> sortedNamesOf(FileSystem& files, const fs::path& dir)
 
 }  // namespace
 
+namespace {
+
+// One page of a run, read and with its new text.
+struct PageChange {
+    fs::path dir;
+    std::string name;
+    std::string file;  // site path
+    std::string before;
+    std::string after;
+    std::size_t edits = 0;
+};
+
+std::string newFileDiff(const std::string& file, const std::string& text)
+{
+    return "--- /dev/null\n+++ b/" + file + "\n@@ -0,0 +1 @@\n+" + text + (text.ends_with('\n') ? "" : "\n");
+}
+
+std::string removedFileDiff(const std::string& file, const std::string& text)
+{
+    return "--- a/" + file + "\n+++ /dev/null\n@@ -1 +0,0 @@\n-" + text + (text.ends_with('\n') ? "" : "\n");
+}
+
+void flushFolders(FileSystem& files, const std::set<fs::path>& folders, std::vector<std::string>& problems)
+{
+    for (const auto& folder : folders) {
+        try {
+            files.flushFolder(folder);
+        } catch (const Failure& failure) {
+            problems.emplace_back(failure.what());
+        }
+    }
+}
+
+// The placeholders the pages of folders name (lower-case site paths), with
+// the texts of changes standing for what is on disk.
+std::set<std::string> placeholdersNamed(const fs::path& root, const std::vector<fs::path>& folders,
+                                        const std::vector<PageChange>& changes, FileSystem& files)
+{
+    std::map<std::string, const PageChange*> changed;
+    for (const auto& change : changes)
+        changed[change.file] = &change;
+    std::set<std::string> named;
+    for (const auto& folder : folders) {
+        const fs::path dir = folder.empty() ? root : root / folder;
+        try {
+            for (const auto& name : sortedNamesOf(files, dir)) {
+                if (!endsWithNoCase(name, ".htm") && !endsWithNoCase(name, ".html"))
+                    continue;
+                const std::string file = sitePath(folder, name);
+                const auto found = changed.find(file);
+                const std::string text = found != changed.end() ? found->second->after : files.readFile(dir / name);
+                for (const auto& reference : findReferences(text, SourceKind::Html)) {
+                    const std::string url = isUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url);
+                    const auto target = siteTarget(url, folder.generic_string());
+                    if (target && endsWithNoCase(*target, placeholderSuffix))
+                        named.insert(lowerAscii(*target));
+                }
+            }
+        } catch (const Failure&) {
+            named.insert("*");  // a page that cannot be read may name any of them
+        }
+    }
+    return named;
+}
+
+}  // namespace
+
 EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolders,
                    const std::vector<fs::path>& siteFolders, bool undo, bool dryRun, FileSystem& files)
 {
     EmbedRun run;
     const LockedPictures locked = lockedPicturesOf(root, siteFolders, run.problems);
     std::set<std::string> classic;
+    std::set<std::string> placeholders;  // site paths of the pictures whose placeholders are named
+    std::vector<PageChange> changes;
     for (const auto& folder : pageFolders) {
         const fs::path dir = folder.empty() ? root : root / folder;
         const std::string folderPath = folder.generic_string();
@@ -792,7 +852,6 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
             run.problems.emplace_back(failure.what());
             continue;
         }
-        bool written = false;
         for (const auto& name : names) {
             SourceKind kind;
             if (!sourceKindOf(name, kind) || isTemporaryName(name))
@@ -806,21 +865,13 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 continue;
             }
             if (isEmbeddablePage(name, text)) {
-                const auto edits = undo ? undoEdits(text) : embedEdits(text, folderPath, locked, classic);
+                const auto edits =
+                    undo ? undoEdits(text) : embedEdits(text, folderPath, locked, classic, &placeholders);
                 if (!edits.empty()) {
                     std::string changed = applyEdits(text, edits);
-                    if (dryRun) {
+                    if (dryRun)
                         run.diff += unifiedDiff(text, edits, file);
-                    } else {
-                        try {
-                            files.writeFile(dir / name, changed);
-                            written = true;
-                        } catch (const Failure& failure) {
-                            run.problems.emplace_back(failure.what());
-                            continue;
-                        }
-                    }
-                    run.changed.emplace_back(file, edits.size());
+                    changes.push_back({dir, name, file, text, changed, edits.size()});
                     text = std::move(changed);
                 }
             } else if (endsWithNoCase(name, ".htm") && pictureFormatOf(name.substr(0, name.size() - 4))) {
@@ -831,13 +882,84 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 run.advice.insert(run.advice.end(), advice.begin(), advice.end());
             }
         }
-        if (written) {
+    }
+
+    // Embedding: the placeholders first, so that no page names a missing one.
+    std::set<fs::path> touched;
+    for (const auto& picture : placeholders) {
+        const LockedPicture& shown = locked.at(lowerAscii(picture));
+        const std::string file = picture + std::string(placeholderSuffix);
+        const fs::path path = root / fs::path(file);
+        const std::string text = placeholderFileText(shown.width, shown.height);
+        try {
+            if (files.exists(path)) {
+                const std::string there = files.readFile(path);
+                if (there == text)
+                    continue;
+                if (!isPlaceholderFileText(there)) {
+                    run.problems.push_back(file
+                                           + " is not a placeholder of Tavrel's, yet the embedded pages name it "
+                                             "as the placeholder of "
+                                           + picture + "; rename it and embed again");
+                    continue;
+                }
+            }
+            if (dryRun) {
+                run.diff += newFileDiff(file, text);
+            } else {
+                files.writeFile(path, text);
+                touched.insert(path.parent_path());
+            }
+        } catch (const Failure& failure) {
+            run.problems.emplace_back(failure.what());
+        }
+    }
+    flushFolders(files, touched, run.problems);
+
+    touched.clear();
+    for (const auto& change : changes) {
+        if (!dryRun) {
             try {
-                files.flushFolder(dir);
+                files.writeFile(change.dir / change.name, change.after);
+                touched.insert(change.dir);
+            } catch (const Failure& failure) {
+                run.problems.emplace_back(failure.what());
+                continue;
+            }
+        }
+        run.changed.emplace_back(change.file, change.edits);
+    }
+    flushFolders(files, touched, run.problems);
+
+    // Undoing: the placeholders of Tavrel's that no page names any more go.
+    if (undo) {
+        const auto named = placeholdersNamed(root, siteFolders, changes, files);
+        touched.clear();
+        for (const auto& folder : named.count("*") ? std::vector<fs::path>{} : siteFolders) {
+            const fs::path dir = folder.empty() ? root : root / folder;
+            try {
+                for (const auto& name : sortedNamesOf(files, dir)) {
+                    if (!endsWithNoCase(name, placeholderSuffix)
+                        || !pictureFormatOf(name.substr(0, name.size() - placeholderSuffix.size())))
+                        continue;
+                    const std::string file = sitePath(folder, name);
+                    if (named.count(lowerAscii(file)))
+                        continue;
+                    const std::string text = files.readFile(dir / name);
+                    if (!isPlaceholderFileText(text))
+                        continue;
+                    if (dryRun) {
+                        run.diff += removedFileDiff(file, text);
+                    } else {
+                        files.removeFile(dir / name);
+                        touched.insert(dir);
+                    }
+                }
             } catch (const Failure& failure) {
                 run.problems.emplace_back(failure.what());
             }
         }
+        flushFolders(files, touched, run.problems);
     }
     return run;
 }

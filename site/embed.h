@@ -8,6 +8,13 @@
 //
 //   <!--tavrel-embed ORIGINAL-->NEW<!--/tavrel-embed-->
 //
+// The img's source (and each locked candidate of a srcset) becomes the
+// picture's placeholder NAME.svg beside it (placeholderSuffix): a real
+// file, not a data: URL, because a browser may take data: URLs for images
+// it holds already and then choose the highest density whatever the
+// screen. embed writes the placeholders its pages name; its undo removes
+// those that no page of the site names any more.
+//
 // ORIGINAL is the original markup with "%", "-" and control characters
 // written as %HH, so that no "--" or line end can stand in it.
 
@@ -46,8 +53,9 @@ struct TextEdit {
 // The edits that embed the locked pictures in a page of folder (a site
 // path, "" for the site folder), in text order. A locked picture whose page
 // script is classic is left as it is and named in classic (site paths).
+// The pictures whose placeholders the edits name go into placeholders.
 std::vector<TextEdit> embedEdits(std::string_view page, std::string_view folder, const LockedPictures& locked,
-                                 std::set<std::string>& classic);
+                                 std::set<std::string>& classic, std::set<std::string>* placeholders = nullptr);
 
 // The edits that give back the original of every embedded tag of page.
 std::vector<TextEdit> undoEdits(std::string_view page);

@@ -3,6 +3,7 @@
 // pictures, lists what it cannot change as audit then does, survives a kill
 // at any page write, and --undo with unlock gives the whole site back.
 
+#include "engine/responsivescript.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
 
@@ -10,6 +11,7 @@
 
 #include <regex>
 #include <set>
+#include <tuple>
 
 namespace tavrel {
 namespace {
@@ -133,7 +135,14 @@ TEST(CliEmbed, DryRunsChangeNothingAndUndoWithUnlockGivesTheSiteBack)
     for (const auto& [name, bytes] : s.pages())
         EXPECT_EQ(readBytes(patched / name), bytes) << name;
     const std::string index = readBytes(s.site / "index.htm");
-    EXPECT_NE(index.find("<script src=\"photo-2x.jpg.JS\" data-tavrel=\"2\"></script>"), std::string::npos);
+    EXPECT_NE(index.find("srcset=\"photo.jpg.svg 1x, photo-2x.jpg.svg 2x\""), std::string::npos) << index;
+    EXPECT_NE(index.find("<script src=\"photo-2x.jpg.JS\" data-tavrel></script>"), std::string::npos) << index;
+    // The placeholders, of each picture's size, also made by the patch.
+    for (const auto& [name, width, height] : std::vector<std::tuple<std::string, int, int>>{
+             {"photo.jpg.svg", 160, 120}, {"photo-2x.jpg.svg", 320, 240}, {"gallery/thumb.gif.svg", 40, 30}}) {
+        EXPECT_EQ(readBytes(s.site / name), placeholderFileText(width, height)) << name;
+        EXPECT_EQ(readBytes(patched / name), placeholderFileText(width, height)) << name;
+    }
     const std::string gallery = readBytes(s.site / "gallery" / "index.html");
     EXPECT_NE(gallery.find("<A HREF=\"../photo.jpg.htm\">"), std::string::npos) << gallery;
     EXPECT_NE(gallery.find("<script src=\"caf\xE9.gif.JS\""), std::string::npos) << gallery;

@@ -42,47 +42,45 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
         std::vector<std::string> expected;  // in the embedded tag, in order
         std::vector<std::string> absent;    // never in the embedded tag
     };
-    const std::string p800 = placeholderUrl(800, 600, "1");
     const Case cases[] = {
         {"an img keeps its attributes",
          "",
          "<img class=\"wide\" width=\"400\" alt=\"A view\" src=\"photo.jpg\" loading=\"lazy\">",
-         {"<img data-tavrel class=\"wide\" width=\"400\" alt=\"A view\" src=\"" + p800 + "\" loading=\"lazy\">",
-          "<script src=\"photo.jpg.JS\" data-tavrel=\"1\"></script>"},
+         {"<img data-tavrel class=\"wide\" width=\"400\" alt=\"A view\" src=\"photo.jpg.svg\" loading=\"lazy\">",
+          "<script src=\"photo.jpg.JS\" data-tavrel></script>"},
          {"src=\"photo.jpg\""}},
         {"upper case, unquoted",
          "",
          "<IMG SRC=photo.jpg ALT=x>",
-         {"<IMG data-tavrel SRC=\"" + p800 + "\" ALT=x>", "<script src=\"photo.jpg.JS\""},
+         {"<IMG data-tavrel SRC=\"photo.jpg.svg\" ALT=x>", "<script src=\"photo.jpg.JS\""},
          {}},
         {"a percent-encoded name",
          "",
          "<img src='my%20photo.jpg'>",
-         {"src=\"" + placeholderUrl(300, 200, "1") + "\"", "<script src=\"my%20photo.jpg.JS\""},
+         {"src=\"my%20photo.jpg.svg\"", "<script src=\"my%20photo.jpg.JS\""},
          {}},
         {"a name in Latin-1 bytes",
          "",
          "<img src=\"caf\xE9.jpg\">",
-         {placeholderUrl(50, 50, "1"), "<script src=\"caf\xE9.jpg.JS\""},
+         {"src=\"caf\xE9.jpg.svg\"", "<script src=\"caf\xE9.jpg.JS\""},
          {}},
         {"a srcset of two locked candidates and the same src",
          "",
          "<img src=\"photo.jpg\" srcset=\"photo.jpg 1x, photo-2x.jpg 2x\" sizes=\"50vw\">",
-         {"srcset=\"" + p800 + " 1x, " + placeholderUrl(1600, 1200, "2") + " 2x\"", "sizes=\"50vw\"",
-          "<script src=\"photo.jpg.JS\" data-tavrel=\"1\"></script><script src=\"photo-2x.jpg.JS\" "
-          "data-tavrel=\"2\"></script>"},
+         {"srcset=\"photo.jpg.svg 1x, photo-2x.jpg.svg 2x\"", "sizes=\"50vw\"",
+          "<script src=\"photo.jpg.JS\" data-tavrel></script><script src=\"photo-2x.jpg.JS\" "
+          "data-tavrel></script>"},
          {}},
         {"an unlocked candidate keeps its address",
          "",
          "<img src=\"other.jpg\" srcset=\"other.jpg 1x, photo-2x.jpg 2x\">",
-         {"src=\"other.jpg\"", "srcset=\"other.jpg 1x, " + placeholderUrl(1600, 1200, "1") + " 2x\""},
+         {"src=\"other.jpg\"", "srcset=\"other.jpg 1x, photo-2x.jpg.svg 2x\""},
          {}},
         {"a picture with its sources, in a folder",
          "gallery",
          "<picture><source type=\"image/webp\" srcset=\"p.webp\"><img src=\"p.jpg\" alt=\"P\"></picture>",
-         {"<source type=\"image/webp\" srcset=\"" + placeholderUrl(640, 480, "1") + "\">",
-          "<img data-tavrel src=\"" + placeholderUrl(640, 480, "2") + "\" alt=\"P\">",
-          "<script src=\"p.webp.JS\" data-tavrel=\"1\"></script><script src=\"p.jpg.JS\" data-tavrel=\"2\"></script>"},
+         {"<source type=\"image/webp\" srcset=\"p.webp.svg\">", "<img data-tavrel src=\"p.jpg.svg\" alt=\"P\">",
+          "<script src=\"p.webp.JS\" data-tavrel></script><script src=\"p.jpg.JS\" data-tavrel></script>"},
          {}},
         {"a link with a fragment, around an unlocked thumbnail",
          "",
@@ -92,7 +90,7 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
         {"a page in a folder below",
          "gallery",
          "<img src=\"../logo.png\" alt=\"a -- b\">",
-         {"src=\"" + placeholderUrl(120, 40, "1") + "\" alt=\"a -- b\">", "<script src=\"../logo.png.JS\""},
+         {"src=\"../logo.png.svg\" alt=\"a -- b\">", "<script src=\"../logo.png.JS\""},
          {}},
     };
     for (const auto& test : cases) {
@@ -101,7 +99,8 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
         const std::string after = "\n<p>After -- the end</p>\n";
         const std::string page = before + test.tag + after;
         std::set<std::string> classic;
-        const auto edits = embedEdits(page, test.folder, sampleSite(), classic);
+        std::set<std::string> placeholders;
+        const auto edits = embedEdits(page, test.folder, sampleSite(), classic, &placeholders);
         ASSERT_FALSE(edits.empty());
         const std::string embedded = applyEdits(page, edits);
         // Only the tags change: what stands around them stays.
@@ -134,6 +133,11 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
             shown += middle.substr(from, open - from);
             from = middle.find("-->", open) + 3;
         }
+        // One placeholder for each picture painted, each by its page script.
+        std::size_t scripts = 0;
+        for (auto s = middle.find("<script "); s != std::string::npos; s = middle.find("<script ", s + 1))
+            ++scripts;
+        EXPECT_EQ(placeholders.size(), scripts);
         for (const auto& piece : test.absent)
             EXPECT_EQ(shown.find(piece), std::string::npos) << piece << "\nin: " << shown;
         // Embedding again changes nothing; undoing gives every byte back.
@@ -241,6 +245,12 @@ TEST(ResponsiveScript, UnlockReadsItsKeysAndTilesAsForAClassicScript)
         EXPECT_EQ(size->height, 600);
     }
     EXPECT_FALSE(responsiveScriptSize(pageScriptText(key1, key2, 1, 1, true)));
+    // Only a cut opaque picture is painted twice (exact, and 1 px larger
+    // beneath); a picture that may be transparent, or a single tile, once.
+    EXPECT_NE(responsiveScriptText(key1, key2, geometry, ".jpg", true).find(";var O=1;"), std::string::npos);
+    EXPECT_NE(responsiveScriptText(key1, key2, geometry, ".png", false).find(";var O=0;"), std::string::npos);
+    EXPECT_NE(responsiveScriptText(key1, key2, wholeGeometry(80, 60), ".jpg", true).find(";var O=0;"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
     }
     const std::string boxesBefore = measured(test::chromiumDom(test::fileUrl(s.site / "index.htm"), 400, 1100));
 
-    ASSERT_EQ(s.run("options --page responsive --mosaic normal --quality 95").status, 0);
+    ASSERT_EQ(s.run("options --page responsive --mosaic normal --quality 100").status, 0);
     auto result = s.run("lock " + shellQuote(s.site.string()) + " -r --all");
     ASSERT_EQ(result.status, 0) << result.errors;
     result = s.run("embed " + shellQuote(s.site.string()) + " -r");

@@ -741,7 +741,34 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
 std::string adviceLine(const EmbedAdvice& advice)
 {
     return advice.finding.file + ":" + std::to_string(advice.finding.line) + ": " + advice.finding.reference
-           + " is locked; " + advice.advice;
+           + (advice.locked ? " is locked; " : ": ") + advice.advice;
+}
+
+std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::string& file, std::string_view folder,
+                                         const LockedPictures& locked)
+{
+    std::vector<EmbedAdvice> advice;
+    for (const auto& span : embeddedSpans(text)) {
+        const std::size_t line = 1
+                                 + static_cast<std::size_t>(std::count(
+                                     text.begin(), text.begin() + static_cast<std::ptrdiff_t>(span.start), '\n'));
+        for (const auto& reference : findReferences(span.embedded, SourceKind::Html)) {
+            const std::string url = splitAddress(trimmed(reference.url)).first;
+            if (!url.ends_with(scriptSuffix))
+                continue;
+            const std::string written = url.substr(0, url.size() - scriptSuffix.size());
+            const LockedPicture* picture = lockedTarget(written, folder, locked);
+            if (picture && picture->responsive)
+                continue;
+            advice.push_back({AuditFinding{file, line, written, false},
+                              picture ? "its page script is the classic one now, which cannot paint the embedded img: "
+                                        "choose the responsive page, lock it again, or undo the embedding"
+                                      : "it is embedded here, but no longer locked: undo the embedding (tavrel-cli "
+                                        "embed --undo) to give the page back",
+                              picture != nullptr});
+        }
+    }
+    return advice;
 }
 
 bool isEmbeddablePage(const std::string& name, std::string_view text)
@@ -878,7 +905,9 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 continue;  // a protected page
             }
             if (!undo) {
-                const auto advice = adviceFor(text, file, folderPath, locked);
+                auto advice = adviceFor(text, file, folderPath, locked);
+                const auto stale = staleEmbeddings(text, file, folderPath, locked);
+                advice.insert(advice.end(), stale.begin(), stale.end());
                 run.advice.insert(run.advice.end(), advice.begin(), advice.end());
             }
         }

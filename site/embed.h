@@ -74,6 +74,7 @@ std::string unifiedDiff(std::string_view text, const std::vector<TextEdit>& edit
 struct EmbedAdvice {
     AuditFinding finding;
     std::string advice;
+    bool locked = true;  // the picture is locked (else it was unlocked since it was embedded)
 };
 
 // The advice for text, a file of folder named file (a site path) of kind
@@ -81,7 +82,14 @@ struct EmbedAdvice {
 std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& file, std::string_view folder,
                                    const LockedPictures& locked);
 
-// "FILE:LINE: NAME is locked; " and the advice.
+// The embedded tags of text (a page named file, of folder) whose picture
+// can no longer be painted there: unlocked since, or locked again with the
+// classic page script.
+std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::string& file, std::string_view folder,
+                                         const LockedPictures& locked);
+
+// "FILE:LINE: NAME is locked; " (or "FILE:LINE: NAME: " when it is not)
+// and the advice.
 std::string adviceLine(const EmbedAdvice& advice);
 
 // True for a page embed edits: .htm and .html, not a protected page.

@@ -182,6 +182,27 @@ TEST(Embed, AClassicLockIsLeftAndAdvised)
         << adviceLine(sheet[0]);
 }
 
+TEST(Embed, AnEmbeddedPictureUnlockedOrLockedClassicSinceIsAdvised)
+{
+    const std::string page = "<p>\n<p>\n<img src=\"photo.jpg\">\n";
+    std::set<std::string> classic;
+    const std::string embedded = applyEdits(page, embedEdits(page, "", sampleSite(), classic));
+    EXPECT_TRUE(staleEmbeddings(embedded, "index.htm", "", sampleSite()).empty());
+
+    LockedPictures site = sampleSite();
+    site["photo.jpg"].responsive = false;
+    auto advice = staleEmbeddings(embedded, "index.htm", "", site);
+    ASSERT_EQ(advice.size(), 1u);
+    EXPECT_EQ(
+        adviceLine(advice[0]).rfind("index.htm:3: photo.jpg is locked; its page script is the classic one now", 0), 0u)
+        << adviceLine(advice[0]);
+    site.erase("photo.jpg");
+    advice = staleEmbeddings(embedded, "index.htm", "", site);
+    ASSERT_EQ(advice.size(), 1u);
+    EXPECT_EQ(adviceLine(advice[0]).rfind("index.htm:3: photo.jpg: it is embedded here, but no longer locked", 0), 0u)
+        << adviceLine(advice[0]);
+}
+
 TEST(Embed, TheDiffShowsEachChangeWithItsLines)
 {
     std::string page;

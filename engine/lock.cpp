@@ -9,6 +9,7 @@
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
 #include "engine/recovery.h"
+#include "engine/responsivescript.h"
 #include "imaging/metadata.h"
 #include "platform/failure.h"
 
@@ -160,8 +161,12 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
         const std::string extension(tileExtension(cut.format));
         mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
         // The commit point: the new script replaces the old one at once.
-        files.writeFile(set.script,
-                        pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
+        files.writeFile(set.script, lockScriptText(context.options, keys.scrambleKey, keys.scrambledTileKey, mosaic,
+                                                   extension, set.backup, files));
+        // The page follows the page script's kind; either page shows either script.
+        const std::string page = lockPageText(context.options, request.name);
+        if (files.isRegularFile(set.page) && files.readFile(set.page) != page)
+            files.writeFile(set.page, page);
         for (const auto& tile : entry.newTiles)
             taken.add(tile);
         for (const auto& tile : entry.oldTiles) {
@@ -383,8 +388,9 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
             files.copyNewFile(lock.set.picture, tile);
         lock.written.push_back(tile);
     }
-    files.writeNewFileUnflushed(lock.set.script, pageScriptText(lock.keys.scrambleKey, lock.keys.scrambledTileKey,
-                                                                mosaic.rows, mosaic.cols, lock.extension));
+    files.writeNewFileUnflushed(lock.set.script,
+                                lockScriptText(context.options, lock.keys.scrambleKey, lock.keys.scrambledTileKey,
+                                               mosaic, lock.extension, lock.set.picture, files));
     lock.written.push_back(lock.set.script);
     lock.unreadable = finishCheck(mosaic, context.messages);
 }
@@ -514,7 +520,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (!going(lock))
             continue;
         try {
-            files.writeNewFileUnflushed(lock.set.page, protectedPageText(lock.request.name));
+            files.writeNewFileUnflushed(lock.set.page, lockPageText(context.options, lock.request.name));
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);

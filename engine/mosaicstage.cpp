@@ -113,6 +113,21 @@ MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, doub
 
 namespace {
 
+// True when no pixel of pixels lets anything show through.
+bool isOpaque(const Raster& pixels)
+{
+    if (pixels.layout() != PixelLayout::Rgba)
+        return true;
+    for (std::int32_t y = 0; y < pixels.height(); ++y) {
+        const std::uint8_t* row = pixels.row(y);
+        for (std::int32_t x = 0; x < pixels.width(); ++x) {
+            if (row[4 * x + 3] != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether a picture shown width x height is cut with the options.
 bool toBeCut(const ProtectionOptions& options, std::int32_t width, std::int32_t height)
 {
@@ -127,6 +142,7 @@ void planCut(MosaicOutcome& outcome, const MosaicCut& cut, std::int32_t width, s
     planOfLastMosaic = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
     outcome.rows = cut.rows;
     outcome.cols = cut.cols;
+    outcome.plan = planOfLastMosaic;
     outcome.tiles = tileFiles(planOfLastMosaic, cut.format, tileFolderOf(context.workingfolder));
 }
 
@@ -178,6 +194,7 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     const MosaicPicture& shown = std::get<MosaicPicture>(decoded);
     warnOfLeftOutProfile(cut.source, storedProfileBytes(bytes), context);
     planCut(outcome, cut, shown.pixels.width(), shown.pixels.height(), tileKey, context);
+    outcome.opaque = isOpaque(shown.pixels);
     cutOrCleanUp(outcome, context, [&] {
         cutPicture(shown, planOfLastMosaic, tileFolderOf(context.workingfolder), context.options.JpegQuality);
     });
@@ -277,6 +294,7 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
     surfaceOfLastLock = std::move(decoded.surface);
 
     planCut(outcome, cut, width, height, tileKey, context);
+    outcome.opaque = true;  // a JPEG has no transparency
     // Each band's memory goes as soon as its tiles are stored, and the next
     // picture of the batch may decode as much more.
     const BandsStored stored = [&](std::int32_t memoryRows) {

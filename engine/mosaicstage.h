@@ -22,6 +22,8 @@ struct MosaicOutcome {
     int rows = 1;
     int cols = 1;
     bool written = false;         // the tiles are written; the lock skips its plain copy
+    MosaicPlan plan;              // the plan of the tiles written
+    bool opaque = false;          // no pixel of the tiles written is transparent
     std::vector<fs::path> tiles;  // the files written, for the lock to remove if it fails later
     // A picture that is not cut is only checked, and the lock copies it
     // while the check runs on another core; finishCheck shows what it found.

@@ -95,6 +95,11 @@ bool isGeneratedPageScript(std::string_view text)
     return text.substr(0, scriptFunctions.size()) == scriptFunctions;
 }
 
+std::string_view pageScriptFunctions()
+{
+    return scriptFunctions;
+}
+
 std::string guardPageText()
 {
     return std::string("<html><body>Access forbiden.</body></html>") + std::string(lineEnd);

@@ -30,6 +30,9 @@ std::string protectedPageText(std::string_view pictureName);
 // file is Tavrel's own, never an author's.
 bool isGeneratedPageScript(std::string_view text);
 
+// The decrypt functions every page script begins with.
+std::string_view pageScriptFunctions();
+
 // The index page of the tile folder.
 std::string guardPageText();
 

@@ -5,6 +5,7 @@
 #include "engine/keys.h"
 #include "engine/pagefiles.h"
 #include "engine/pagescript.h"
+#include "engine/responsivescript.h"
 #include "platform/failure.h"
 
 #include <algorithm>
@@ -40,17 +41,11 @@ std::optional<fs::path> pageOf(FileSystem& files, const PictureFiles& set)
     return findIgnoringCase(files, set.picture.parent_path(), set.page.filename().string());
 }
 
-// True when text is a beginning of full (a write cut short) or all of it.
-bool isBeginningOf(const std::string& text, const std::string& full)
-{
-    return full.compare(0, text.size(), text) == 0 && text.size() <= full.size();
-}
-
 std::string settleLock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
 {
     FileSystem& files = context.files;
     const auto keys = scriptKeys(files, set.script);
-    const bool pageWhole = files.isRegularFile(set.page) && files.readFile(set.page) == protectedPageText(entry.name);
+    const bool pageWhole = files.isRegularFile(set.page) && isProtectedPageOf(files.readFile(set.page), entry.name);
     const bool committed = pageWhole && keys && keys->scrambledTileKey == entry.newKey2;
     if (committed) {
         // The backup was on disk before the page was written.
@@ -71,7 +66,7 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
             recordBackup(context, entry.name);
         return said + ".";
     }
-    if (files.isRegularFile(set.page) && isBeginningOf(files.readFile(set.page), protectedPageText(entry.name)))
+    if (files.isRegularFile(set.page) && isProtectedPageOf(files.readFile(set.page), entry.name, true))
         files.removeFile(set.page);
     // The lock refused to start while a script of this name was there, so
     // one that is not another lock's whole script is this lock's own.
@@ -266,7 +261,7 @@ void repairEarlierHalfStates(const EngineContext& context)
                     removeTileIfPresent(files, set, tile);
             }
         }
-        if (const auto page = pageOf(files, set); page && files.readFile(*page) == protectedPageText(name))
+        if (const auto page = pageOf(files, set); page && isProtectedPageOf(files.readFile(*page), name))
             files.removeFile(*page);
         files.removeFile(set.script);
         flushSite(context);

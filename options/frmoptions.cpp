@@ -68,11 +68,18 @@ frmOptions::frmOptions(ProtectionOptions& options, std::filesystem::path options
 
     // Below the mosaic: what a picture stored whole takes with it.
     Check3 = new QCheckBox(tr("Remove private metadata"), this);
-    Check3->setGeometry(twips(4440, 1920, 3615, 375));
+    Check3->setGeometry(twips(4440, 1800, 3615, 375));
     Check3->setToolTip(tr("Pictures stored whole are published without their location, camera serial number, "
                           "comments and other EXIF, XMP and IPTC data; orientation and colour profile stay."));
-    fitCaptions({Frame4, Frame3}, {Frame1}, {Frame1, Check3, cmdOK, cmdCancel});
+    // Below it: how the page script shows a locked picture.
+    Check4 = new QCheckBox(tr("Responsive pictures"), this);
+    Check4->setGeometry(twips(4440, 2190, 3615, 375));
+    Check4->setToolTip(tr("Pictures locked from now on scale with the page like an ordinary picture (keeping "
+                          "its width, height and style, and a srcset's choice once shown in place by tavrel-cli "
+                          "embed); otherwise they are rebuilt as a table of tiles at their natural size."));
+    fitCaptions({Frame4, Frame3}, {Frame1}, {Frame1, Check3, Check4, cmdOK, cmdCancel});
     ui::widenToText(*Check3, width() - Check3->x() - ui::toPixels(*this, 120));
+    ui::widenToText(*Check4, width() - Check4->x() - ui::toPixels(*this, 120));
 
     Form_Load();
     connect(Check2, &QCheckBox::toggled, this, &frmOptions::Check2_Click);
@@ -164,6 +171,7 @@ void frmOptions::Form_Load()
     Option1[choice.reinforced ? 1 : 0]->setChecked(true);
     Check2_Click();
     Check3->setChecked(choice.privateMetadataRemoved);
+    Check4->setChecked(choice.responsivePage);
 }
 
 void frmOptions::Check2_Click()
@@ -185,6 +193,7 @@ void frmOptions::cmdOK_Click()
     choice.mosaicActivated = Check2->isChecked();
     choice.reinforced = Option1[1]->isChecked();
     choice.privateMetadataRemoved = Check3->isChecked();
+    choice.responsivePage = Check4->isChecked();
     applyOptionsChoice(options_, choice);
     try {
         saveOptions(options_, optionsFile_, realFileSystem());

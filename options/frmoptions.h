@@ -35,6 +35,7 @@ public:
     QCheckBox* Check2 = nullptr;             // "Activate."
     std::array<QRadioButton*, 2> Option1{};  // "Normal", "Reinforced (disadvised)"
     QCheckBox* Check3 = nullptr;             // "Remove private metadata"
+    QCheckBox* Check4 = nullptr;             // "Responsive pictures"
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 

@@ -15,6 +15,7 @@ OptionsChoice choiceFromOptions(const ProtectionOptions& options)
     choice.mosaicActivated = options.MosaicEnabled == optionTrue;
     choice.reinforced = options.MosaicReinforced == optionTrue;
     choice.privateMetadataRemoved = options.PrivateMetadataRemoved == optionTrue;
+    choice.responsivePage = options.ResponsivePage == optionTrue;
     return choice;
 }
 
@@ -55,6 +56,10 @@ void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice)
         options.PrivateMetadataRemoved = optionTrue;
     else if (options.PrivateMetadataRemoved == optionTrue)
         options.PrivateMetadataRemoved = 0;
+    if (choice.responsivePage)
+        options.ResponsivePage = optionTrue;
+    else if (options.ResponsivePage == optionTrue)
+        options.ResponsivePage = 0;
     if (options.MosaicEnabled == optionTrue) {
         const auto size = choice.reinforced ? reinforcedTileSize : normalTileSize;
         options.TileWidth = size;

@@ -21,6 +21,7 @@ struct OptionsChoice {
     bool mosaicActivated = false;         // "Activate."
     bool reinforced = false;              // "Reinforced (disadvised)" rather than "Normal"
     bool privateMetadataRemoved = false;  // "Remove private metadata"
+    bool responsivePage = false;          // "Responsive pictures"
 };
 
 // The controls as the window fills them from a record.
@@ -30,7 +31,8 @@ OptionsChoice choiceFromOptions(const ProtectionOptions& options);
 // (rounded, halves to even), key length from the selected button, mosaic
 // flags, and the tile size only while the mosaic is activated. The private
 // metadata field becomes -1 when ticked; unticked, a -1 becomes 0 and any
-// other value (which reads as off) is left as the file had it.
+// other value (which reads as off) is left as the file had it. The
+// responsive page field likewise.
 void applyOptionsChoice(ProtectionOptions& options, const OptionsChoice& choice);
 
 // The quality a text gives: its leading number rounded (halves to even) when

@@ -10,8 +10,8 @@ namespace {
 std::array<std::int16_t, 12> fieldsOf(const ProtectionOptions& o)
 {
     return {o.JpegQuality,  o.reserved1,    o.MosaicReinforced,       o.MosaicEnabled,
-            o.TileWidth,    o.TileHeight,   o.PrivateMetadataRemoved, o.reserved2[0],
-            o.reserved2[1], o.reserved2[2], o.reserved2[3],           o.KeyLength};
+            o.TileWidth,    o.TileHeight,   o.PrivateMetadataRemoved, o.ResponsivePage,
+            o.reserved2[0], o.reserved2[1], o.reserved2[2],           o.KeyLength};
 }
 
 }  // namespace
@@ -44,8 +44,9 @@ ProtectionOptions decodeOptions(std::string_view bytes)
     o.TileWidth = field(4);
     o.TileHeight = field(5);
     o.PrivateMetadataRemoved = field(6);
+    o.ResponsivePage = field(7);
     for (std::size_t i = 0; i < o.reserved2.size(); ++i)
-        o.reserved2[i] = field(7 + i);
+        o.reserved2[i] = field(8 + i);
     o.KeyLength = field(11);
     return o;
 }

@@ -7,6 +7,10 @@
 // fields: readers that know it only as reserved ignore it, and a file that
 // holds anything but -1 there (0 in every file written before) keeps
 // pictures stored whole as byte copies, as before.
+//
+// ResponsivePage (bytes 14-15) was the second reserved field: -1 writes the
+// responsive page script and page (engine/responsivescript.h); anything
+// else, 0 in every file written before, the classic texts.
 
 #include "platform/filesystem.h"
 
@@ -29,7 +33,9 @@ struct ProtectionOptions {
     // -1: a picture stored whole is published without its private metadata
     // (imaging/metadata.h, stripPrivateMetadata).
     std::int16_t PrivateMetadataRemoved = 0;
-    std::array<std::int16_t, 4> reserved2{};
+    // -1: pictures are locked with the responsive page script and page.
+    std::int16_t ResponsivePage = 0;
+    std::array<std::int16_t, 3> reserved2{};
     std::int16_t KeyLength = 0;
 
     bool operator==(const ProtectionOptions&) const = default;

@@ -2,6 +2,7 @@
 
 #include "engine/pagefiles.h"
 #include "engine/sitelisting.h"
+#include "imaging/pictureformat.h"
 #include "platform/failure.h"
 #include "site/references.h"
 #include "site/sitefolders.h"
@@ -68,12 +69,13 @@ bool hasScheme(std::string_view url)
     return false;
 }
 
-// Generated files of a locked picture: NAME.htm and NAME.JS beside it.
+// Generated files of a locked picture: NAME.htm and NAME.JS beside it, for
+// a picture of any format.
 bool isGenerated(const std::string& name)
 {
     const std::string lower = lowerAscii(name);
-    for (std::string_view end : {".jpg.htm", ".gif.htm", ".jpg.js", ".gif.js"}) {
-        if (endsWith(lower, end))
+    for (std::string_view end : {".htm", ".js"}) {
+        if (endsWith(lower, end) && pictureFormatOf(std::string_view(name).substr(0, name.size() - end.size())))
             return true;
     }
     return false;

@@ -141,7 +141,8 @@ TEST(Cli, TheOptionsArePrintedInWordsAndAnEmptyScrambleKeyIsNotedOncePerLock)
          "TileWidth 0, TileHeight 0)\n"
          "Quality of JPEG and WebP tiles cut by the mosaic: 75, the encoder's default, as none is set "
          "(JpegQuality 0)\n"
-         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"},
+         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"
+         "Page script: classic (ResponsivePage 0)\n"},
         {"normal mosaic, a key length and a quality out of the window's range",
          [] {
              ProtectionOptions o;
@@ -149,13 +150,15 @@ TEST(Cli, TheOptionsArePrintedInWordsAndAnEmptyScrambleKeyIsNotedOncePerLock)
              o.MosaicEnabled = optionTrue;
              o.TileWidth = o.TileHeight = 199;
              o.KeyLength = 1;
+             o.ResponsivePage = optionTrue;
              return o;
          }(),
          "Scramble key: 1 digit (KeyLength 1)\n"
          "Mosaic: normal, JPEG, PNG and WebP pictures wider than 199 or higher than 199 pixels are cut into tiles "
          "(MosaicEnabled -1, MosaicReinforced 0, TileWidth 199, TileHeight 199)\n"
          "Quality of JPEG and WebP tiles cut by the mosaic: 100, the highest there is (JpegQuality 300)\n"
-         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"},
+         "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"
+         "Page script: responsive, pictures scale with the page they stand in (ResponsivePage -1)\n"},
     };
     for (const auto& test : cases) {
         Cli cli;
@@ -187,13 +190,15 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
                              "pixels are cut into tiles (MosaicEnabled -1, MosaicReinforced -1, TileWidth 100, "
                              "TileHeight 100)\n"
                              "Quality of JPEG and WebP tiles cut by the mosaic: 85 (JpegQuality 85)\n"
-                             "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n");
+                             "Private metadata: kept in pictures stored whole (PrivateMetadataRemoved 0)\n"
+                             "Page script: classic (ResponsivePage 0)\n");
     result = cli.run("options --mosaic off --private-metadata remove");
     EXPECT_EQ(result.output, "Scramble key: 50 digits (KeyLength 50)\n"
                              "Mosaic: off, every picture is stored whole in one tile (MosaicEnabled 0, "
                              "MosaicReinforced -1, TileWidth 100, TileHeight 100)\n"
                              "Quality of JPEG and WebP tiles cut by the mosaic: 85 (JpegQuality 85)\n"
-                             "Private metadata: removed from pictures stored whole (PrivateMetadataRemoved -1)\n");
+                             "Private metadata: removed from pictures stored whole (PrivateMetadataRemoved -1)\n"
+                             "Page script: classic (ResponsivePage 0)\n");
     auto saved = loadOptions(optionsFilePath(cli.program), realFileSystem());
     EXPECT_EQ(saved.MosaicEnabled, 0);
     EXPECT_EQ(saved.TileWidth, 100);
@@ -203,6 +208,18 @@ TEST(Cli, OptionsAreChangedByTheWindowsRules)
     result = cli.run("options --private-metadata keep");
     EXPECT_EQ(loadOptions(optionsFilePath(cli.program), realFileSystem()).PrivateMetadataRemoved, 0);
     EXPECT_EQ(cli.run("options --private-metadata sometimes").status, 2);
+
+    // The page script's kind lives in bytes 14-15; only -1 there is responsive.
+    result = cli.run("options --page responsive");
+    EXPECT_NE(result.output.find("(ResponsivePage -1)\n"), std::string::npos) << result.output;
+    std::string bytes = test::readBytes(optionsFilePath(cli.program));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[15]), 0xFF);
+    cli.run("options --page classic");
+    bytes = test::readBytes(optionsFilePath(cli.program));
+    EXPECT_EQ(bytes[14], 0);
+    EXPECT_EQ(bytes[15], 0);
+    EXPECT_EQ(cli.run("options --page fluid").status, 2);
 }
 
 // A value the options window would ignore silently is a usage error that

@@ -8,6 +8,7 @@
 #include "app/cli/terminal.h"
 #include "app/cli/usage.h"
 #include "engine/commands.h"
+#include "engine/mosaicstage.h"
 #include "engine/pagefiles.h"
 #include "engine/sitelisting.h"
 #include "options/optionschoice.h"
@@ -15,16 +16,19 @@
 #include "platform/memorypages.h"
 #include "platform/programfolder.h"
 #include "site/audit.h"
+#include "site/embed.h"
 #include "site/sitefolders.h"
 #include "site/verify.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,10 +47,16 @@ constexpr const char* usageText =
     "Usage: tavrel-cli [--program-folder DIR] [--quiet] VERB ...\n"
     "\n"
     "  status DIR [-r] [--json]       one line per picture of DIR: locked NAME or unlocked NAME\n"
-    "  lock DIR NAME...|--all [-r]    lock the named pictures (a locked one gets new keys)\n"
-    "  unlock DIR NAME...|--all [-r]  unlock the named pictures\n"
+    "  lock DIR NAME...|--all [-r] [--dry-run]\n"
+    "                                 lock the named pictures (a locked one gets new keys)\n"
+    "  unlock DIR NAME...|--all [-r] [--dry-run]\n"
+    "                                 unlock the named pictures\n"
     "  audit DIR                      list the links of the site's pages, style sheets and scripts\n"
     "                                 that name a locked picture or reach into Tavrelfiles\n"
+    "  embed DIR [-r] [--dry-run] [--undo]\n"
+    "                                 show the locked pictures in place in the pages (img src and\n"
+    "                                 srcset, picture sources, links to them), and list with advice\n"
+    "                                 what it cannot change; --undo gives the pages back as they were\n"
     "  verify DIR [-r] [--repair] [--json]\n"
     "                                 check every locked picture's files (page, page script, tiles,\n"
     "                                 backup) and list, one line each, what is wrong or left over;\n"
@@ -54,11 +64,12 @@ constexpr const char* usageText =
     "                                 temporary files and orphan tiles (never a backup, nor a\n"
     "                                 picture whose bytes are not in its backup)\n"
     "  options [--quality N] [--key-length 10|50|100|1000] [--mosaic off|normal|reinforced]\n"
-    "          [--private-metadata keep|remove]\n"
+    "          [--private-metadata keep|remove] [--page classic|responsive]\n"
     "                                 print the options, after changing and saving them if asked;\n"
     "                                 N: JPEG quality of mosaic tiles, above 10 and at most 100;\n"
     "                                 remove: pictures stored whole are published without their\n"
-    "                                 location, camera serial, comments and other EXIF/XMP/IPTC data\n"
+    "                                 location, camera serial, comments and other EXIF/XMP/IPTC data;\n"
+    "                                 responsive: pictures locked from then on scale with the page\n"
     "\n"
     "  -r, --recursive   work on DIR and every folder below it (never Tavrelfiles, hidden\n"
     "                    folders or links to folders); pictures are named by their path\n"
@@ -67,6 +78,7 @@ constexpr const char* usageText =
     "                    verify as JSON: {\"folder\", \"sound\", \"findings\", \"repaired\", \"problems\"};\n"
     "                    a name that is not UTF-8 also comes as \"path_bytes\" (\"folder_bytes\", ...),\n"
     "                    percent-encoded\n"
+    "  --dry-run         print what would be done (embed: as a unified diff) and change nothing\n"
     "  -q, --quiet       no progress line and nothing on standard output; failures are still\n"
     "                    reported on standard error\n"
     "  --version         print the version\n"
@@ -96,11 +108,14 @@ struct Request {
     bool json = false;
     bool repair = false;
     bool all = false;
+    bool dryRun = false;
+    bool undo = false;
     std::vector<std::string> names;
     std::optional<std::string> quality;
     std::optional<std::string> keyLength;
     std::optional<std::string> mosaic;
     std::optional<std::string> privateMetadata;
+    std::optional<std::string> page;
 };
 
 // One folder of the site a verb works on: its path, and its path relative
@@ -208,6 +223,94 @@ ProtectionOptions loadOrWarn(const fs::path& programFolder, MessageSink& message
     }
 }
 
+// What lock or unlock --dry-run says of the pictures ticked in folder: what
+// would be locked (whole, or cut rows x cols) or unlocked.
+void printDryRun(Command command, const SiteFolder& folder, const std::vector<NavigatorNode>& ticked,
+                 const ProtectionOptions& options, const fs::path& programFolder, Terminal& terminal,
+                 RandomGenerator& random, bool quiet)
+{
+    PrefixedMessages messages(terminal, folderPrefix(folder.relative));
+    const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
+    for (const auto& node : ticked) {
+        const std::string path = sitePath(folder.relative, node.text);
+        if (command == Command::Unlock) {
+            if (node.locked && !quiet)
+                std::cout << "would unlock " << printable(path) << '\n';
+            continue;
+        }
+        const LockRequest lockRequest = requestFor(node);
+        const PictureFiles set = filesOf(context, node.text);
+        const fs::path source = node.locked ? set.backup : set.picture;
+        const PictureFormat format = formatOf(lockRequest);
+        std::string cut = "whole";
+        try {
+            if (format == PictureFormat::Jpeg || mosaicCanCut(format)) {
+                const MosaicCut planned = prepareMosaic(format, source, context, true);
+                if (planned.rows * planned.cols > 1)
+                    cut = "cut " + std::to_string(planned.rows) + " x " + std::to_string(planned.cols);
+            }
+        } catch (const std::exception& failure) {
+            terminal.warning(path + " cannot be read: " + failure.what());
+            continue;
+        }
+        if (!quiet)
+            std::cout << (node.locked ? "would lock again " : "would lock ") << printable(path) << ": " << cut << '\n';
+    }
+}
+
+// After an unlock: the pages that still show an unlocked picture in place,
+// through the page script the unlock removed.
+void warnOfEmbeddingPages(const Request& request, const std::set<std::string>& unlocked, Terminal& terminal)
+{
+    if (unlocked.empty())
+        return;
+    const fs::path root = siteFolderFrom(request.dir);
+    std::vector<fs::path> folders;
+    try {
+        folders = siteFolders(root).folders;
+    } catch (const Failure&) {
+        return;
+    }
+    for (const auto& page : pagesEmbedding(root, folders, unlocked))
+        terminal.warning(page
+                         + " is still embedded in that page, whose picture is now broken; run tavrel-cli "
+                           "embed --undo on its folder to give the page back as it was");
+}
+
+int embed(const Request& request, const fs::path& programFolder)
+{
+    Terminal terminal(request.quiet);
+    bool complete = true;
+    const auto pageFolders = request.dryRun ? listSiteFolders(request, terminal, complete)
+                                            : openSiteFolders(request, programFolder, terminal, complete);
+    // Locked pictures are looked for in the whole site below DIR.
+    Request whole = request;
+    whole.recursive = true;
+    bool wholeComplete = true;
+    std::vector<fs::path> siteFolderPaths;
+    for (const auto& folder : listSiteFolders(whole, terminal, wholeComplete))
+        siteFolderPaths.push_back(folder.relative);
+    std::vector<fs::path> pageFolderPaths;
+    for (const auto& folder : pageFolders)
+        pageFolderPaths.push_back(folder.relative);
+    const EmbedRun run = embedSite(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, request.undo,
+                                   request.dryRun, realFileSystem());
+    for (const auto& problem : run.problems)
+        terminal.warning(problem);
+    if (!request.quiet) {
+        if (request.dryRun) {
+            std::cout << run.diff;  // the pages' own bytes, as patch wants them
+        } else {
+            for (const auto& [page, tags] : run.changed)
+                std::cout << (request.undo ? "undone: " : "embedded: ") << printable(page) << " (" << tags
+                          << (tags == 1 ? " tag)\n" : " tags)\n");
+        }
+        for (const auto& advice : run.advice)
+            std::cout << printable(adviceLine(advice)) << '\n';
+    }
+    return complete && run.problems.empty() && run.advice.empty() ? exitDone : exitNotDone;
+}
+
 int lockOrUnlock(Command command, const Request& request, const fs::path& programFolder)
 {
     if (request.all == !request.names.empty())
@@ -216,6 +319,7 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     Terminal terminal(request.quiet);
     bool complete = true;
     std::vector<std::string> notDone;
+    std::set<std::string> unlocked;  // site paths
 
     // The pictures asked for, folder by folder; by their path relative to DIR
     // in a recursive run.
@@ -226,7 +330,11 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     std::vector<Work> work;
     std::vector<bool> named(request.names.size(), false);
     std::size_t total = 0;
-    for (auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
+    // A dry run reads the folders as they are: nothing is written, not even
+    // the recovery of a command that ended half-way.
+    auto folders = request.dryRun ? listSiteFolders(request, terminal, complete)
+                                  : openSiteFolders(request, programFolder, terminal, complete);
+    for (auto& folder : folders) {
         std::vector<NavigatorNode> nodes;
         try {
             nodes = siteNodes(folder.path, realFileSystem());
@@ -259,12 +367,19 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
         }
     }
 
-    const ProtectionOptions options = loadOrWarn(programFolder, terminal);
-    if (command == Command::Lock && total > 0 && !request.quiet) {
+    // Reading the options creates a missing options.dat; a dry run writes nothing.
+    const bool noOptions = request.dryRun && !fs::exists(optionsFilePath(programFolder));
+    const ProtectionOptions options = noOptions ? ProtectionOptions{} : loadOrWarn(programFolder, terminal);
+    if (command == Command::Lock && total > 0 && !request.quiet && !request.dryRun) {
         if (const std::string note = cli::emptyKeyNote(options); !note.empty())
             terminal.warning(note);
     }
     RandomGenerator random;
+    if (request.dryRun) {
+        for (const auto& [folder, ticked] : work)
+            printDryRun(command, folder, ticked, options, programFolder, terminal, random, request.quiet);
+        return notDone.empty() && complete ? exitDone : exitNotDone;
+    }
     terminal.startBatch(command == Command::Lock ? "Locking" : "Unlocking", total);
     std::size_t done = 0;
     for (const auto& [folder, ticked] : work) {
@@ -282,10 +397,16 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
         const auto failed = runCommand(command, ticked, context, progress);
         for (const auto& name : failed)
             notDone.push_back(sitePath(folder.relative, name));
+        for (const auto& node : ticked) {
+            if (command == Command::Unlock && node.locked
+                && std::find(failed.begin(), failed.end(), node.text) == failed.end())
+                unlocked.insert(sitePath(folder.relative, node.text));
+        }
         for (const auto& node : ticked)
             done += command == Command::Lock || node.locked ? 1 : 0;
     }
     terminal.endBatch();
+    warnOfEmbeddingPages(request, unlocked, terminal);
 
     if (!notDone.empty()) {
         std::string list;
@@ -371,7 +492,8 @@ int options(const Request& request, const fs::path& programFolder)
 {
     Terminal terminal(request.quiet);
     const fs::path file = optionsFilePath(programFolder);
-    const bool change = request.quality || request.keyLength || request.mosaic || request.privateMetadata;
+    const bool change =
+        request.quality || request.keyLength || request.mosaic || request.privateMetadata || request.page;
     ProtectionOptions record;
     try {
         record = loadOptions(file, realFileSystem());
@@ -414,6 +536,11 @@ int options(const Request& request, const fs::path& programFolder)
             throw UsageError{"--private-metadata takes keep or remove"};
         choice.privateMetadataRemoved = *request.privateMetadata == "remove";
     }
+    if (request.page) {
+        if (*request.page != "classic" && *request.page != "responsive")
+            throw UsageError{"--page takes classic or responsive"};
+        choice.responsivePage = *request.page == "responsive";
+    }
     if (change) {
         applyOptionsChoice(record, choice);
         try {
@@ -452,7 +579,13 @@ CLI::App& describeCommandLine(CLI::App& app, Request& request)
         sub->add_option("NAME", request.names);
         sub->add_flag("--all", request.all);
         sub->add_flag("-r,--recursive", request.recursive);
+        sub->add_flag("--dry-run", request.dryRun);
     }
+    CLI::App* embed = verb("embed");
+    embed->add_option("DIR", request.dir)->required();
+    embed->add_flag("-r,--recursive", request.recursive);
+    embed->add_flag("--dry-run", request.dryRun);
+    embed->add_flag("--undo", request.undo);
     verb("audit")->add_option("DIR", request.dir)->required();
     CLI::App* verify = verb("verify");
     verify->add_option("DIR", request.dir)->required();
@@ -464,6 +597,7 @@ CLI::App& describeCommandLine(CLI::App& app, Request& request)
     options->add_option("--key-length", request.keyLength);
     options->add_option("--mosaic", request.mosaic);
     options->add_option("--private-metadata", request.privateMetadata);
+    options->add_option("--page", request.page);
     return app;
 }
 
@@ -499,6 +633,8 @@ int run(int argc, char** argv)
         return lockOrUnlock(Command::Unlock, request, programFolder());
     if (verb == "audit")
         return audit(request, programFolder());
+    if (verb == "embed")
+        return embed(request, programFolder());
     if (verb == "verify")
         return verify(request, programFolder());
     return options(request, programFolder());

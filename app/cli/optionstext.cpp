@@ -49,11 +49,19 @@ std::string metadataLine(const ProtectionOptions& o)
            + " pictures stored whole (" + field("PrivateMetadataRemoved", o.PrivateMetadataRemoved) + ")\n";
 }
 
+std::string pageLine(const ProtectionOptions& o)
+{
+    return std::string("Page script: ")
+           + (o.ResponsivePage == optionTrue ? "responsive, pictures scale with the page they stand in" : "classic")
+           + " (" + field("ResponsivePage", o.ResponsivePage) + ")\n";
+}
+
 }  // namespace
 
 std::string optionsText(const ProtectionOptions& options)
 {
-    return scrambleKeyLine(options) + mosaicLine(options) + qualityLine(options) + metadataLine(options);
+    return scrambleKeyLine(options) + mosaicLine(options) + qualityLine(options) + metadataLine(options)
+           + pageLine(options);
 }
 
 std::string emptyKeyNote(const ProtectionOptions& options)

@@ -21,6 +21,15 @@ void PrintTo(Browser browser, std::ostream* out);
 // or fails.
 QImage browserScreenshot(const std::filesystem::path& file, int width, int height, Browser browser = Browser::Chromium);
 
+// The same for an address (file:// or http://) at device scale factor
+// scale: Chromium's screenshot is then width x scale by height x scale
+// pixels, Firefox's width x height.
+QImage browserScreenshotOf(const std::string& url, int width, int height, Browser browser, double scale = 1);
+
+// The document as headless Chromium holds it once the page has loaded and
+// its timers have run (in virtual time), serialized.
+std::string chromiumDom(const std::string& url, int width, int height, double scale = 1);
+
 // The file:// URL of a local path.
 std::string fileUrl(const std::filesystem::path& file);
 

@@ -3,6 +3,7 @@
 #include "ui/main/frmmain.h"
 
 #include "ui/common/dialogs.h"
+#include "ui/main/embedpages.h"
 #include "ui/main/sitecheck.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ void frmMain::createMenus()
     mnuToolsRefresh = mnuTools->addAction(tr("Refresh"));
     mnuToolsRefresh->setShortcut(QKeySequence::Refresh);
     mnuToolsCheckSite = mnuTools->addAction(tr("Check site"));
+    mnuToolsEmbed = mnuTools->addAction(tr("Embed in pages…"));
     QMenu* mnuHelp = menuBar()->addMenu(tr("&?"));
     mnuHelpContents = mnuHelp->addAction(tr("Help"));
     mnuHelp->addSeparator();  // mnuHelpBar0
@@ -93,6 +95,7 @@ void frmMain::createMenus()
     connect(mnuToolsSelectNone, &QAction::triggered, this, [this] { selectAll(false); });
     connect(mnuToolsRefresh, &QAction::triggered, this, [this] { showtree(); });
     connect(mnuToolsCheckSite, &QAction::triggered, this, [this] { checkSite(); });
+    connect(mnuToolsEmbed, &QAction::triggered, this, [this] { embedPages(); });
     connect(mnuHelpContents, &QAction::triggered, this, [this] { mnuHelpContents_Click(); });
     connect(mnuHelpAbout, &QAction::triggered, this, [this] { mnuHelpAbout_Click(); });
 }
@@ -128,6 +131,16 @@ void frmMain::checkSite()
     check->setAttribute(Qt::WA_DeleteOnClose);
     connect(check, &SiteCheck::repaired, this, [this] { showtree(); });
     check->open();
+}
+
+void frmMain::embedPages()
+{
+    if (busy_ || workingfolder_.empty())
+        return;
+    auto* embed = new EmbedPages(workingfolder_, this);
+    embed->setAttribute(Qt::WA_DeleteOnClose);
+    connect(embed, &EmbedPages::changed, this, [this] { showtree(); });
+    embed->open();
 }
 
 void frmMain::afficheroptions()

@@ -87,6 +87,9 @@ public:
     // Tools > Check site: the site check of the folder shown (ui/main/sitecheck.h);
     // a repair there reads the folder again.
     void checkSite();
+    // Tools > Embed in pages: embed (or undo) in the pages of the folder
+    // shown and below it (ui/main/embedpages.h).
+    void embedPages();
     // The layout pass.
     void sizecontrols();
 
@@ -143,6 +146,7 @@ public:
     QAction* mnuToolsSelectNone = nullptr;
     QAction* mnuToolsRefresh = nullptr;
     QAction* mnuToolsCheckSite = nullptr;
+    QAction* mnuToolsEmbed = nullptr;
     QAction* mnuHelpContents = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QPointer<frmOptions> optionsWindow;

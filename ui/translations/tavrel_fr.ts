@@ -55,6 +55,71 @@
         <source>The JPEG quality &quot;%1&quot; was not accepted: give a number above 10 and at most 100. The quality stays %2.</source>
         <translation>La qualité JPEG « %1 » n’a pas été acceptée : donnez un nombre supérieur à 10 et au plus égal à 100. La qualité reste %2.</translation>
     </message>
+    <message>
+        <source>Responsive pictures</source>
+        <translation>Images adaptables</translation>
+    </message>
+    <message>
+        <source>Pictures locked from now on scale with the page like an ordinary picture (keeping its width, height and style, and a srcset&apos;s choice once shown in place by tavrel-cli embed); otherwise they are rebuilt as a table of tiles at their natural size.</source>
+        <translation>Les images verrouillées désormais suivent la page comme une image ordinaire (avec sa largeur, sa hauteur et son style, et le choix d’un srcset une fois mises en place par tavrel-cli embed) ; sinon elles sont recomposées en tableau de tuiles à leur taille naturelle.</translation>
+    </message>
+</context>
+<context>
+    <name>tavrel::ui::EmbedPages</name>
+    <message>
+        <source>Embed in pages</source>
+        <translation>Mettre en place dans les pages</translation>
+    </message>
+    <message>
+        <source>Show the locked pictures in place in the pages</source>
+        <translation>Montrer les images verrouillées à leur place dans les pages</translation>
+    </message>
+    <message>
+        <source>Give the pages back as they were</source>
+        <translation>Rendre les pages telles qu’elles étaient</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Nothing to change.</source>
+        <translation>Rien à changer.</translation>
+    </message>
+    <message>
+        <source>Embed</source>
+        <translation>Mettre en place</translation>
+    </message>
+    <message>
+        <source>Undo embedding</source>
+        <translation>Annuler la mise en place</translation>
+    </message>
+    <message>
+        <source>Undone: %1</source>
+        <translation>Rendue : %1</translation>
+    </message>
+    <message>
+        <source>Embedded: %1</source>
+        <translation>Mise en place : %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Apply gives back %n page(s) as they were:</source>
+        <translation>
+            <numerusform>Appliquer rend %n page telle qu’elle était :</numerusform>
+            <numerusform>Appliquer rend %n pages telles qu’elles étaient :</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Apply changes %n page(s) as shown; what it cannot change is listed after the changes:</source>
+        <translation>
+            <numerusform>Appliquer change %n page comme montré ; ce qui ne peut être changé suit les changements :</numerusform>
+            <numerusform>Appliquer change %n pages comme montré ; ce qui ne peut être changé suit les changements :</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tavrel::ui::SiteCheck</name>
@@ -220,6 +285,10 @@ Constats : %2. Réparables : %3.</translation>
     <message>
         <source>Check site</source>
         <translation>Vérifier le site</translation>
+    </message>
+    <message>
+        <source>Embed in pages…</source>
+        <translation>Mettre en place dans les pages…</translation>
     </message>
 </context>
 </TS>

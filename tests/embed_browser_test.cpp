@@ -1,0 +1,325 @@
+// A small site made here (an index page and a gallery folder; pictures shown
+// smaller than their natural size, a srcset with 1x and 2x, a <picture> with
+// WebP and JPEG sources, a thumbnail inside a link, a transparent PNG) looks
+// and works in headless Chromium and Firefox after lock -r and embed -r as
+// it did before: at a phone's and a desktop's width each picture stands
+// where it stood and looks like it, a transparent picture stays
+// transparent, a link around a picture still leads on, the srcset's choice
+// is kept with only its tiles fetched, and no original is asked for. The
+// responsive protected page fits small and large frames.
+
+#include "engine/pagescript.h"
+#include "support/browser.h"
+#include "support/photos.h"
+#include "support/pictures.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::Browser;
+using test::readBytes;
+using test::shellQuote;
+using test::writeBytes;
+
+// Python's HTTP server on a free port of 127.0.0.1, serving folder and
+// logging every request.
+class HttpServer {
+public:
+    explicit HttpServer(const fs::path& folder, const fs::path& log) : log_(log)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                   folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::regex serving("port ([0-9]+)");
+        for (int i = 0; i < 200 && port_ == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::smatch match;
+            const std::string text = fs::exists(log) ? readBytes(log) : std::string();
+            if (std::regex_search(text, match, serving))
+                port_ = std::stoi(match[1]);
+        }
+    }
+    ~HttpServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+    // The paths asked for since the last call.
+    std::vector<std::string> requests()
+    {
+        const std::string text = readBytes(log_);
+        std::vector<std::string> paths;
+        const std::regex get("\"GET /([^ ?\"]*)");
+        const std::string fresh = text.substr(std::min(seen_, text.size()));
+        for (auto it = std::sregex_iterator(fresh.begin(), fresh.end(), get); it != std::sregex_iterator(); ++it)
+            paths.push_back((*it)[1]);
+        seen_ = text.size();
+        return paths;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::size_t seen_ = 0;
+};
+
+constexpr const char* pageStyle =
+    "<style>body{margin:8px;background:#9cc3de;font:16px/1.25 sans-serif}img{max-width:100%;height:auto;"
+    "vertical-align:top}.hero{width:60%}.thumbs img{width:90px;border:2px solid #345;padding:2px;"
+    "background-color:#fff}p{margin:6px 0}</style>";
+
+// Writes, after the page has settled, every img's box and the outcome of a
+// click on the linked thumbnail (not followed) into the body's data-boxes.
+constexpr const char* measuring =
+    "<script>addEventListener('load',function(){setTimeout(function(){var r=[];"
+    "for(var i=0;i<document.images.length;i++){var b=document.images[i].getBoundingClientRect();"
+    "r.push([Math.round(b.left),Math.round(b.top),Math.round(b.width),Math.round(b.height)].join(' '));}"
+    "var a=document.getElementById('thumblink'),shown='none';if(a){document.addEventListener('click',function(e){"
+    "shown=(e.defaultPrevented?'cancelled ':'followed ')+a.getAttribute('href');e.preventDefault();});"
+    "a.querySelector('img').dispatchEvent(new MouseEvent('click',{bubbles:true,cancelable:true}));}"
+    "document.body.setAttribute('data-boxes',r.join(';')+'|'+shown);},300);});</script>";
+
+struct Site {
+    test::ScratchFolder root;
+    fs::path site = root / "site";
+    fs::path program = root / "program";
+    // The picture as the browser shows it, for the frames.
+    QImage hero;
+
+    Site()
+    {
+        fs::create_directories(site / "gallery");
+        fs::create_directories(program);
+        test::writeJpeg(test::testPicture(1000, 700), site / "hero.jpg", 95);
+        hero = test::readPicture(site / "hero.jpg");
+        test::writeJpeg(test::testPicture(200, 150), site / "s1.jpg", 95);
+        test::writeJpeg(test::testPicture(400, 300).mirrored(true, false), site / "s2.jpg", 95);
+        writeBytes(site / "pw.webp", test::webpBytes(test::testPicture(300, 200), 95));
+        test::writeJpeg(test::testPicture(300, 200).mirrored(true, true), site / "pj.jpg", 95);
+        test::writeJpeg(test::testPicture(180, 120), site / "thumb.jpg", 95);
+        test::writeJpeg(test::testPicture(600, 400), site / "big.jpg", 95);
+        writeBytes(site / "logo.png", test::pngBytes(test::translucentPicture(160, 80)));
+        test::writeJpeg(test::testPicture(500, 375), site / "gallery" / "g1.jpg", 95);
+        writeBytes(site / "index.htm",
+                   std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">") + pageStyle
+                       + "</head>\n<body>\n<p>Top text</p>\n<img class=\"hero\" src=\"hero.jpg\" alt=\"Hero\">\n"
+                         "<p>After the hero</p>\n<img src=\"s1.jpg\" srcset=\"s1.jpg 1x, s2.jpg 2x\" alt=\"Dense\">\n"
+                         "<picture><source type=\"image/webp\" srcset=\"pw.webp\"><img src=\"pj.jpg\" alt=\"Pic\" "
+                         "width=\"150\" height=\"100\"></picture>\n"
+                         "<p class=\"thumbs\"><a href=\"big.jpg\" id=\"thumblink\"><img src=\"thumb.jpg\" "
+                         "alt=\"Thumb\"></a> text beside</p>\n<img src=\"logo.png\" alt=\"Logo\">\n"
+                         "<p>End text</p>\n"
+                       + measuring + "\n</body></html>\n");
+        writeBytes(site / "gallery" / "index.htm",
+                   std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">") + pageStyle
+                       + "</head>\n<body>\n<p>Gallery</p>\n<img src=\"g1.jpg\" style=\"width:45%\" alt=\"G\">"
+                         "<img src=\"../logo.png\" width=\"60\" alt=\"Logo\">\n<p>Below</p>\n</body></html>\n");
+        // Not a page of the site: the protected page in a small and a large frame.
+        writeBytes(site / "frames.htm",
+                   "<html><body style=\"margin:0;background:#f0c0a0\"><iframe src=\"hero.jpg.htm\" "
+                   "style=\"position:absolute;left:0;top:0;width:300px;height:150px;border:0\"></iframe><iframe "
+                   "src=\"hero.jpg.htm\" style=\"position:absolute;left:0;top:200px;width:1100px;height:760px;"
+                   "border:0\"></iframe></body></html>\n");
+    }
+    test::CommandResult run(const std::string& arguments) const
+    {
+        return test::runShell(shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(program.string()) + " "
+                              + arguments);
+    }
+};
+
+// The boxes and the click outcome the measuring script left in the body.
+std::string measured(const std::string& dom)
+{
+    std::smatch match;
+    if (!std::regex_search(dom, match, std::regex("data-boxes=\"([^\"]*)\"")))
+        return "(not measured)";
+    return match[1];
+}
+
+// The boxes of a measurement.
+std::vector<QRect> boxesOf(const std::string& text)
+{
+    std::vector<int> numbers;
+    const std::string boxText = text.substr(0, text.find('|'));
+    static const std::regex number("-?[0-9]+");
+    for (auto it = std::sregex_iterator(boxText.begin(), boxText.end(), number); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi(it->str()));
+    std::vector<QRect> boxes;
+    for (std::size_t i = 0; i + 3 < numbers.size(); i += 4)
+        boxes.emplace_back(numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]);
+    return boxes;
+}
+
+// Every box of two measurements within 2 px of the other.
+void expectSameBoxes(const std::string& before, const std::string& after)
+{
+    const auto boxes = [](const std::string& text) {
+        std::vector<int> numbers;
+        const std::string boxText = text.substr(0, text.find('|'));
+        static const std::regex number("-?[0-9]+");
+        for (auto it = std::sregex_iterator(boxText.begin(), boxText.end(), number); it != std::sregex_iterator(); ++it)
+            numbers.push_back(std::stoi(it->str()));
+        return numbers;
+    };
+    const auto a = boxes(before);
+    const auto b = boxes(after);
+    ASSERT_EQ(a.size(), b.size()) << before << "\n" << after;
+    ASSERT_GE(a.size(), 5u * 4u);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_LE(std::abs(a[i] - b[i]), 2) << "box " << i / 4 << ": " << before << "\n" << after;
+}
+
+// Worst PSNR over the 40 x 40 blocks of two shots of the same size: a
+// picture shifted, missing, boxed in white or seamed shows in its blocks.
+double worstBlockPsnr(const QImage& a, const QImage& b)
+{
+    double worst = 99;
+    for (int y = 0; y + 40 <= a.height(); y += 40) {
+        for (int x = 0; x + 40 <= a.width(); x += 40)
+            worst = std::min(worst, test::psnr(a.copy(x, y, 40, 40), b.copy(x, y, 40, 40)));
+    }
+    return worst;
+}
+
+TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
+{
+    Site s;
+    struct View {
+        std::string page;
+        int width, height;
+    };
+    const View views[] = {{"index.htm", 400, 1100},
+                          {"index.htm", 1000, 1300},
+                          {"gallery/index.htm", 400, 500},
+                          {"gallery/index.htm", 1000, 700}};
+    std::map<std::pair<int, Browser>, QImage> before;
+    int v = 0;
+    for (const auto& view : views) {
+        for (const Browser browser : test::everyBrowser)
+            before[{v, browser}] =
+                test::browserScreenshotOf(test::fileUrl(s.site / view.page), view.width, view.height, browser);
+        ++v;
+    }
+    const std::string boxesBefore = measured(test::chromiumDom(test::fileUrl(s.site / "index.htm"), 400, 1100));
+
+    ASSERT_EQ(s.run("options --page responsive --mosaic normal --quality 100").status, 0);
+    auto result = s.run("lock " + shellQuote(s.site.string()) + " -r --all");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    result = s.run("embed " + shellQuote(s.site.string()) + " -r");
+    ASSERT_EQ(result.status, 0) << result.output << result.errors;
+    ASSERT_FALSE(fs::exists(s.site / "hero.jpg"));
+
+    HttpServer server(s.site, s.root / "http.log");
+    ASSERT_NE(server.port(), 0) << readBytes(s.root / "http.log");
+    const std::set<std::string> originals{"hero.jpg",  "s1.jpg",  "s2.jpg",   "pw.webp",       "pj.jpg",
+                                          "thumb.jpg", "big.jpg", "logo.png", "gallery/g1.jpg"};
+
+    // Boxes where they were, and a click on the thumbnail follows its link
+    // (now to the protected page of the big picture).
+    const std::string boxesAfter = measured(test::chromiumDom(server.url("index.htm"), 400, 1100));
+    expectSameBoxes(boxesBefore, boxesAfter);
+    EXPECT_NE(boxesBefore.find("|followed big.jpg"), std::string::npos) << boxesBefore;
+    EXPECT_NE(boxesAfter.find("|followed big.jpg.htm"), std::string::npos) << boxesAfter;
+
+    // Phone width over HTTP, desktop width from disk; each against before.
+    v = 0;
+    for (const auto& view : views) {
+        for (const Browser browser : test::everyBrowser) {
+            SCOPED_TRACE(view.page + " at " + std::to_string(view.width) + " px in " + test::browserName(browser));
+            const std::string url = view.width < 500 ? server.url(view.page) : test::fileUrl(s.site / view.page);
+            const QImage after = test::browserScreenshotOf(url, view.width, view.height, browser);
+            const QImage& was = before[{v, browser}];
+            if (const char* keep = std::getenv("TAVREL_TEST_SHOTS")) {
+                const std::string stem = std::string(keep) + "/" + std::to_string(v) + test::browserName(browser);
+                was.save(QString::fromStdString(stem + "-before.png"));
+                after.save(QString::fromStdString(stem + "-after.png"));
+                fs::copy(s.site, std::string(keep) + "/site",
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+            EXPECT_GE(test::psnr(was, after), 30.0);
+            // Resampling differs a little between an img and its background
+            // layers at the sharp edges of the test pictures; a missing,
+            // shifted or boxed picture falls far below this.
+            EXPECT_GE(worstBlockPsnr(was, after), 18.0);
+            if (v == 0 && browser == Browser::Chromium) {
+                // Each picture's box, measured before, looks as it did. The
+                // hero is shown at 0.29 of its size here, where Chromium
+                // scales an img's picture down with a finer filter than a
+                // background layer: 28-31 dB; tiles stretched by a pixel
+                // gave 22-27 here, a wrong candidate far less.
+                for (const QRect& box : boxesOf(boxesBefore))
+                    EXPECT_GE(test::psnr(was.copy(box), after.copy(box)), 27.0)
+                        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+            }
+        }
+        ++v;
+    }
+    for (const auto& path : server.requests())
+        EXPECT_EQ(originals.count(path), 0u) << path << " was asked for";
+
+    // The srcset's choice at device scale 1 and 2, and only its tiles.
+    const auto tilesOf = [&](const std::string& name) {
+        std::set<std::string> tiles;
+        const auto keys = readPageScriptKeys(readBytes(s.site / (name + ".JS")));
+        for (const auto& tile : tileFilesOf(std::get<PageScriptKeys>(keys)))
+            tiles.insert("Tavrelfiles/" + tile);
+        return tiles;
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (const Browser browser : test::everyBrowser) {
+            SCOPED_TRACE("device scale " + std::to_string(scale) + " in " + test::browserName(browser));
+            server.requests();
+            test::browserScreenshotOf(server.url("index.htm"), 400, 1100, browser, scale);
+            const auto asked = server.requests();
+            const std::set<std::string> fetched(asked.begin(), asked.end());
+            for (const auto& tile : tilesOf(scale == 1 ? "s1.jpg" : "s2.jpg"))
+                EXPECT_EQ(fetched.count(tile), 1u) << tile << " of the chosen candidate was not fetched";
+            for (const auto& tile : tilesOf(scale == 1 ? "s2.jpg" : "s1.jpg"))
+                EXPECT_EQ(fetched.count(tile), 0u) << tile << " of the other candidate was fetched";
+        }
+    }
+
+    // The protected page fits a small frame whole and shows at its natural
+    // size in a large one, on the frame's own background.
+    const QRgb page = qRgb(0xf0, 0xc0, 0xa0);
+    for (const Browser browser : test::everyBrowser) {
+        SCOPED_TRACE(test::browserName(browser));
+        const QImage shot = test::browserScreenshot(s.site / "frames.htm", 1150, 1000, browser);
+        const QImage small = s.hero.scaled(214, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Against Qt's own scaling: a picture not fitted (cut off, or not
+        // scaled) falls far below.
+        EXPECT_GE(test::psnr(small, shot.copy(0, 0, 214, 150)), 21.0);
+        EXPECT_EQ(shot.pixel(250, 75), page);
+        EXPECT_EQ(shot.pixel(290, 140), page);
+        EXPECT_GE(test::psnr(s.hero, shot.copy(0, 200, 1000, 700)), 30.0);
+        EXPECT_EQ(shot.pixel(1050, 500), page);
+        EXPECT_EQ(shot.pixel(500, 920), page);
+    }
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,124 @@
+#include "ui/main/embedpages.h"
+
+#include "platform/failure.h"
+#include "platform/filesystem.h"
+#include "site/embed.h"
+#include "site/sitefolders.h"
+#include "ui/common/dialogs.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tavrel::ui {
+
+namespace {
+
+// The run over the folder and every folder below it.
+EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    EmbedRun run;
+    try {
+        const SiteFolders site = siteFolders(folder);
+        run = embedSite(folder, site.folders, site.folders, undo, dryRun, realFileSystem());
+        run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
+    } catch (const Failure& failure) {
+        run.problems.emplace_back(failure.what());
+    }
+    QApplication::restoreOverrideCursor();
+    return run;
+}
+
+// What is left to the author and what went wrong, one line each.
+QString leftOver(const EmbedRun& run)
+{
+    QString text;
+    for (const auto& advice : run.advice)
+        text += QString::fromStdString(printable(adviceLine(advice))) + "\n";
+    for (const auto& problem : run.problems)
+        text += QString::fromStdString(printable(problem)) + "\n";
+    return text;
+}
+
+}  // namespace
+
+EmbedPages::EmbedPages(std::filesystem::path folder, QWidget* parent) : QDialog(parent), folder_(std::move(folder))
+{
+    if (folder_.filename().empty() && folder_.has_parent_path() && folder_ != folder_.root_path())
+        folder_ = folder_.parent_path();
+    setWindowTitle(tr("Embed in pages"));
+    useDialogFrame(*this);
+
+    optEmbed = new QRadioButton(tr("Show the locked pictures in place in the pages"), this);
+    optUndo = new QRadioButton(tr("Give the pages back as they were"), this);
+    optEmbed->setChecked(true);
+    summary = new QLabel(this);
+    summary->setWordWrap(true);
+    changes = new QPlainTextEdit(this);
+    changes->setReadOnly(true);
+    changes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    changes->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    cmdApply = new QPushButton(tr("Apply"), this);
+    cmdClose = new QPushButton(tr("Close"), this);
+    cmdClose->setDefault(true);
+    connect(optEmbed, &QRadioButton::toggled, this, [this] { preview(); });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { apply(); });
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(optEmbed);
+    layout->addWidget(optUndo);
+    layout->addWidget(summary);
+    layout->addWidget(changes, 1);
+    layout->addLayout(buttons);
+
+    const QFontMetrics metrics(font());
+    resize(metrics.averageCharWidth() * 110, metrics.height() * 30);
+    preview();
+}
+
+void EmbedPages::preview()
+{
+    const bool undo = optUndo->isChecked();
+    const EmbedRun run = runOn(folder_, undo, true);
+    const int pages = static_cast<int>(run.changed.size());
+    if (run.diff.empty())
+        summary->setText(tr("Nothing to change."));
+    else if (undo)
+        summary->setText(tr("Apply gives back %n page(s) as they were:", nullptr, pages));
+    else
+        summary->setText(tr("Apply changes %n page(s) as shown; what it cannot change is listed after the "
+                            "changes:",
+                            nullptr, pages));
+    // The pages' bytes, shown as Latin-1 where they are not UTF-8.
+    const QString diff = QString::fromUtf8(run.diff.data(), static_cast<qsizetype>(run.diff.size()));
+    changes->setPlainText(diff + (diff.isEmpty() ? QString() : "\n") + leftOver(run));
+    cmdApply->setText(undo ? tr("Undo embedding") : tr("Embed"));
+    cmdApply->setEnabled(!run.diff.empty());
+}
+
+void EmbedPages::apply()
+{
+    const bool undo = optUndo->isChecked();
+    const EmbedRun run = runOn(folder_, undo, false);
+    if (!run.changed.empty())
+        emit changed();
+    preview();
+    QString done;
+    for (const auto& [page, tags] : run.changed)
+        done += (undo ? tr("Undone: %1") : tr("Embedded: %1")).arg(QString::fromStdString(printable(page))) + "\n";
+    changes->setPlainText(done + "\n" + changes->toPlainText());
+}
+
+}  // namespace tavrel::ui

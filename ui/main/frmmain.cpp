@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "ui/common/elidedlabel.h"
+#include "ui/common/translations.h"
 #include "ui/main/folderfilter.h"
 #include "ui/main/navigatortree.h"
 #include "ui/main/splitterhandle.h"
@@ -252,6 +253,14 @@ void frmMain::createControls()
     cmdStop->hide();
     connect(cmdStop, &QPushButton::clicked, this, [this] { requestStop(); });
 
+    // What a screen reader calls the parts that show no caption of their own.
+    tbToolBar->setAccessibleName(tr("Toolbar"));
+    sbStatusBar->setAccessibleName(tr("Status bar"));
+    Drive1->setAccessibleName(tr("Drive"));
+    Dir1->setAccessibleName(tr("Folder list"));
+    TreeView1->setAccessibleName(tr("Picture list"));
+    ProgressBar1->setAccessibleName(tr("Progress"));
+
     // Tab goes from the drive to the folders, the pictures, the viewer.
     setTabOrder(Drive1, Dir1);
     setTabOrder(Dir1, TreeView1);
@@ -340,6 +349,15 @@ void frmMain::restoreSplitter(double stored)
 
 std::filesystem::path frmMain::helpPage() const
 {
+    // The page in the language the window speaks (main.fr.htm), when the
+    // installation has one; else the English page.
+    const QString language = translationLanguage();
+    if (!language.isEmpty()) {
+        const std::filesystem::path translated = installFolder_ / ("main." + language.toStdString() + ".htm");
+        std::error_code error;
+        if (std::filesystem::is_regular_file(translated, error))
+            return translated;
+    }
     return installFolder_ / "main.htm";
 }
 

@@ -833,6 +833,38 @@ private slots:
         }
     }
 
+    void theCurrentFolderIsInSightInTheFolderList_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at start") << true;
+        QTest::newRow("placed by the code") << false;
+    }
+    void theCurrentFolderIsInSightInTheFolderList()
+    {
+        // A folder far down a long list of its siblings.
+        QFETCH(bool, atStart);
+        for (int i = 0; i < 150; ++i)
+            fs::create_directories(site_ / QString("d%1").arg(i, 3, 10, QChar('0')).toStdString());
+        const fs::path far = site_ / "d149";
+        placement()->setValue("LastFolder", native(atStart ? far : site_ / "d000"));
+        auto window = openWindow();
+        window->show();
+        QTRY_VERIFY(window->isMaximized());
+        if (!atStart)
+            window->setDir1Path(native(far));
+        const auto inSight = [&] {
+            const QModelIndex current = window->Dir1->currentIndex();
+            const QRect line = window->Dir1->visualRect(current);
+            const QRect shown = window->Dir1->viewport()->rect();
+            return current.isValid() && folderAt(*window, current) == clean(far) && line.top() >= shown.top()
+                   && line.bottom() <= shown.bottom();
+        };
+        QTRY_VERIFY(inSight());
+        // And it stays there while the folders on its way finish loading.
+        QTest::qWait(500);
+        QVERIFY(inSight());
+    }
+
     void thePartsHaveAccessibleNames()
     {
         auto window = openWindow();

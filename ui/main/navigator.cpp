@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -98,6 +99,12 @@ void frmMain::placeFolderCursor()
     const int drive = Drive1->findText(QDir::toNativeSeparators(QStorageInfo(cleanPath(dir1Path_)).rootPath()));
     if (drive >= 0)
         Drive1->setCurrentIndex(drive);
+}
+
+void frmMain::keepFolderInSight()
+{
+    if (revealFolder_)
+        revealTimer_->start();
 }
 
 void frmMain::folderListMoved(const QModelIndex& current)

@@ -2,6 +2,7 @@
 // the navigator, the commands, and a lock seen in the viewer.
 
 #include "engine/engine.h"
+#include "support/accessibility.h"
 #include "support/captions.h"
 #include "support/engineharness.h"
 #include "support/pictures.h"
@@ -13,8 +14,10 @@
 #include "ui/main/frmmain.h"
 #include "ui/main/splitterhandle.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -27,9 +30,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -119,6 +124,15 @@ QTreeWidgetItem* node(frmMain& window, const QString& text)
 {
     const auto found = window.TreeView1->findItems(text, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// Counts the accessibility updates the window sends (as the bridge to a
+// screen reader would receive them) while accessibility is on.
+long accessibilityUpdates = 0;
+
+void countAccessibilityUpdate(QAccessibleEvent*)
+{
+    ++accessibilityUpdates;
 }
 
 std::unique_ptr<QSettings> placement()
@@ -783,6 +797,123 @@ private slots:
         QVERIFY(messages_.texts.empty());
     }
 
+    void theHelpPageFollowsTheLanguage_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("frenchPageInstalled");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("French") << true << true << "main.fr.htm";
+        QTest::newRow("English") << false << true << "main.htm";
+        QTest::newRow("French, its page missing") << true << false << "main.htm";
+    }
+    void theHelpPageFollowsTheLanguage()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, frenchPageInstalled);
+        QFETCH(QString, page);
+        fs::path folder = installFolder;
+        if (!frenchPageInstalled) {
+            folder = scratch_ / "install";
+            fs::create_directories(folder);
+            fs::copy_file(installFolder / "main.htm", folder / "main.htm", fs::copy_options::overwrite_existing);
+        }
+        QVERIFY(fs::exists(folder / page.toStdString()));
+        const auto english = qScopeGuard([] { ui::installTranslations(QLocale(QLocale::English)); });
+        QCOMPARE(
+            ui::installTranslations(french ? QLocale(QLocale::French, QLocale::France) : QLocale(QLocale::English)),
+            french);
+        frmMain window(folder, program_);
+        window.setMessageSink(&messages_);
+        const QUrl expected = fileUrl(folder / page.toStdString());
+        QCOMPARE(viewerTarget(window), expected);  // at start
+        for (QAction* help : {window.mnuHelpContents, toolbarButton(window, "Aide")}) {
+            window.WebBrowser1->load(QUrl("about:blank"));
+            help->trigger();
+            QCOMPARE(viewerTarget(window), expected);
+        }
+    }
+
+    void theCurrentFolderIsInSightInTheFolderList_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at start") << true;
+        QTest::newRow("placed by the code") << false;
+    }
+    void theCurrentFolderIsInSightInTheFolderList()
+    {
+        // A folder far down a long list of its siblings.
+        QFETCH(bool, atStart);
+        for (int i = 0; i < 150; ++i)
+            fs::create_directories(site_ / QString("d%1").arg(i, 3, 10, QChar('0')).toStdString());
+        const fs::path far = site_ / "d149";
+        placement()->setValue("LastFolder", native(atStart ? far : site_ / "d000"));
+        auto window = openWindow();
+        window->show();
+        QTRY_VERIFY(window->isMaximized());
+        if (!atStart)
+            window->setDir1Path(native(far));
+        const auto inSight = [&] {
+            const QModelIndex current = window->Dir1->currentIndex();
+            const QRect line = window->Dir1->visualRect(current);
+            const QRect shown = window->Dir1->viewport()->rect();
+            return current.isValid() && folderAt(*window, current) == clean(far) && line.top() >= shown.top()
+                   && line.bottom() <= shown.bottom();
+        };
+        QTRY_VERIFY(inSight());
+        // And it stays there while the folders on its way finish loading.
+        QTest::qWait(500);
+        QVERIFY(inSight());
+    }
+
+    void thePartsHaveAccessibleNames()
+    {
+        auto window = openWindow();
+        const std::map<QString, QWidget*> parts = {
+            {"toolbar", window->tbToolBar},      {"status bar", window->sbStatusBar},
+            {"drive list", window->Drive1},      {"folder list", window->Dir1},
+            {"picture list", window->TreeView1}, {"progress bar", window->ProgressBar1}};
+        QStringList names;
+        for (const auto& [part, widget] : parts) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(accessible, qPrintable(part));
+            const QString name = accessible->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() && !names.contains(name), qPrintable(part + ": \"" + name + "\""));
+            names.append(name);
+        }
+    }
+
+    void listingAFolderMakesAFewAccessibilityUpdatesWhateverItsSize()
+    {
+        // A screen reader's bridge hears of every update; one per picture
+        // (or per property of each) makes a large folder take minutes.
+        for (const int count : {5, 400}) {
+            const fs::path folder = site_ / std::to_string(count);
+            fs::create_directories(folder);
+            for (int i = 0; i < count; ++i)
+                test::writeBytes(folder / QString("p%1.gif").arg(i, 3, 10, QChar('0')).toStdString(), "x");
+        }
+        auto window = openWindow();
+        window->show();
+        QTRY_VERIFY(window->isMaximized());
+        const auto handler = QAccessible::installUpdateHandler(countAccessibilityUpdate);
+        const auto off = qScopeGuard([handler] {
+            test::setAccessibilityActive(false);
+            QAccessible::installUpdateHandler(handler);
+        });
+        QVERIFY(test::setAccessibilityActive(true));
+        QVERIFY(QAccessible::queryAccessibleInterface(window->TreeView1));
+        std::map<int, long> updates;
+        for (const int count : {5, 400}) {
+            accessibilityUpdates = 0;
+            window->setDir1Path(native(site_ / std::to_string(count)));
+            QCOMPARE(window->TreeView1->topLevelItemCount(), count);
+            QApplication::processEvents();
+            updates[count] = accessibilityUpdates;
+        }
+        QVERIFY2(updates[400] <= updates[5] + 2,
+                 qPrintable(QString("5 pictures: %1 updates; 400 pictures: %2").arg(updates[5]).arg(updates[400])));
+    }
+
     void theFrenchTranslationLoads()
     {
         QVERIFY(ui::installTranslations(QLocale(QLocale::French, QLocale::France)));
@@ -810,7 +941,14 @@ private slots:
             window->afficheroptions();
             QCOMPARE(window->optionsWindow->windowTitle(), QString("Options de Tavrel"));
             QCOMPARE(window->optionsWindow->Option1[1]->text(), QString::fromUtf8("Renforcée (déconseillé)"));
+            QCOMPARE(window->optionsWindow->Check3->text(), QString::fromUtf8("Retirer les métadonnées privées"));
+            QCOMPARE(window->optionsWindow->Check3->toolTip(),
+                     QString::fromUtf8("Les images rangées entières sont publiées sans leur position, le numéro de "
+                                       "série de l’appareil, les commentaires et les autres données EXIF, XMP et "
+                                       "IPTC ; l’orientation et le profil de couleur restent."));
             QCOMPARE(test::cutCaption(*window->optionsWindow), QString());
+            QCOMPARE(window->TreeView1->accessibleName(), QString("Liste des images"));
+            QCOMPARE(window->ProgressBar1->accessibleName(), QString("Progression"));
             window->close();
         }
         QVERIFY(!ui::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));

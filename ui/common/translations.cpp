@@ -21,6 +21,12 @@ std::vector<std::unique_ptr<QTranslator>>& installed()
     return translators;
 }
 
+QString& spokenLanguage()
+{
+    static QString code;
+    return code;
+}
+
 }  // namespace
 
 bool installTranslations(const QLocale& locale)
@@ -28,6 +34,7 @@ bool installTranslations(const QLocale& locale)
     for (const auto& translator : installed())
         QCoreApplication::removeTranslator(translator.get());
     installed().clear();
+    spokenLanguage().clear();
 
     // The user's languages in order of preference: the first one that is
     // English or that the program speaks wins.
@@ -43,11 +50,18 @@ bool installTranslations(const QLocale& locale)
             QCoreApplication::installTranslator(qt.get());
             installed().push_back(std::move(qt));
         }
+        // The translation's own language, else the one it was found for.
+        spokenLanguage() = QLocale(own->language().isEmpty() ? language : own->language()).name().section('_', 0, 0);
         QCoreApplication::installTranslator(own.get());
         installed().push_back(std::move(own));
         return true;
     }
     return false;
+}
+
+QString translationLanguage()
+{
+    return spokenLanguage();
 }
 
 }  // namespace tavrel::ui

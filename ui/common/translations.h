@@ -3,6 +3,7 @@
 // texts are written in and needs no translation.
 
 class QLocale;
+class QString;
 
 namespace tavrel::ui {
 
@@ -11,5 +12,10 @@ namespace tavrel::ui {
 // with Qt's own texts in that language when the system has them. Answers
 // whether a translation of the program's texts is installed.
 bool installTranslations(const QLocale& locale);
+
+// The language the window speaks as installTranslations left it: the
+// language code of the installed translation ("fr"), or an empty text for
+// English.
+QString translationLanguage();
 
 }  // namespace tavrel::ui

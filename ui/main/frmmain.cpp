@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "ui/common/elidedlabel.h"
+#include "ui/common/translations.h"
 #include "ui/main/folderfilter.h"
 #include "ui/main/navigatortree.h"
 #include "ui/main/splitterhandle.h"
@@ -213,7 +214,20 @@ void frmMain::createControls()
             reread(index);
     });
     connect(Dir1, &QTreeView::activated, this, reread);
-    // Once the user scrolls the list, the code no longer brings the folder back into sight.
+    // The folder the code places stays in sight while the folders around it
+    // load and sort (its siblings often arrive above it) and the list takes
+    // its size, until the user scrolls, clicks or types in the list.
+    revealTimer_ = new QTimer(this);
+    revealTimer_->setSingleShot(true);
+    revealTimer_->setInterval(0);
+    connect(revealTimer_, &QTimer::timeout, this, [this] {
+        if (revealFolder_)
+            placeFolderCursor();
+    });
+    connect(folderFilter_, &QAbstractItemModel::rowsInserted, this, [this] { keepFolderInSight(); });
+    connect(folderFilter_, &QAbstractItemModel::rowsRemoved, this, [this] { keepFolderInSight(); });
+    connect(folderFilter_, &QAbstractItemModel::layoutChanged, this, [this] { keepFolderInSight(); });
+    Dir1->installEventFilter(this);
     connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { revealFolder_ = false; });
 
     File1 = new QListWidget(Picture1);
@@ -251,6 +265,14 @@ void frmMain::createControls()
     cmdStop->setShortcut(Qt::Key_Escape);
     cmdStop->hide();
     connect(cmdStop, &QPushButton::clicked, this, [this] { requestStop(); });
+
+    // What a screen reader calls the parts that show no caption of their own.
+    tbToolBar->setAccessibleName(tr("Toolbar"));
+    sbStatusBar->setAccessibleName(tr("Status bar"));
+    Drive1->setAccessibleName(tr("Drive"));
+    Dir1->setAccessibleName(tr("Folder list"));
+    TreeView1->setAccessibleName(tr("Picture list"));
+    ProgressBar1->setAccessibleName(tr("Progress"));
 
     // Tab goes from the drive to the folders, the pictures, the viewer.
     setTabOrder(Drive1, Dir1);
@@ -312,8 +334,6 @@ void frmMain::Form_Load(const QString& startFolder)
         if (!revealFolder_ || !(folder == parent || folder.startsWith(parent.endsWith('/') ? parent : parent + '/')))
             return;
         placeFolderCursor();
-        if (QFileInfo(folder).dir().path() == parent)
-            revealFolder_ = false;  // the folder's own line is in place
     });
     // The window opens on the folder it is given, else on the one it showed
     // last, else on the current folder, with its pictures listed.
@@ -340,6 +360,15 @@ void frmMain::restoreSplitter(double stored)
 
 std::filesystem::path frmMain::helpPage() const
 {
+    // The page in the language the window speaks (main.fr.htm), when the
+    // installation has one; else the English page.
+    const QString language = translationLanguage();
+    if (!language.isEmpty()) {
+        const std::filesystem::path translated = installFolder_ / ("main." + language.toStdString() + ".htm");
+        std::error_code error;
+        if (std::filesystem::is_regular_file(translated, error))
+            return translated;
+    }
     return installFolder_ / "main.htm";
 }
 
@@ -433,6 +462,13 @@ void frmMain::dockBars()
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The user takes the folder list in hand: the code no longer scrolls it.
+    if (Dir1 && watched == Dir1 && type == QEvent::KeyPress)
+        revealFolder_ = false;
+    if (Dir1 && watched == Dir1->viewport() && (type == QEvent::MouseButtonPress || type == QEvent::Wheel))
+        revealFolder_ = false;
+    if (Dir1 && watched == Dir1 && (type == QEvent::Resize || type == QEvent::Show))
+        keepFolderInSight();
     if (type == QEvent::MouseButtonPress && watched == Dir1->viewport()) {
         // A press on the folder already shown; a press that chooses another
         // shows that one through the folder list's move.

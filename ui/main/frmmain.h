@@ -33,6 +33,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QTreeView;
 class QTreeWidget;
@@ -176,6 +177,9 @@ private:
     // raising Dir1_Change; the user's moves raise it.
     void placeFolderCursor();
     void folderListMoved(const QModelIndex& current);
+    // The folder list changed (folders loaded or sorted around the placed
+    // folder, a new size): the placed folder comes back into sight.
+    void keepFolderInSight();
     QModelIndex folderIndex(const QString& path) const;
     void restoreSplitter(double stored);
     bool handleDrop(QEvent* event);
@@ -195,8 +199,9 @@ private:
     QWidget* client_ = nullptr;
     QFileSystemModel* folders_ = nullptr;
     FolderFilter* folderFilter_ = nullptr;
-    bool placingFolder_ = false;  // the code, not the user, moves the folder list
-    bool revealFolder_ = false;   // keep the placed folder in sight while its parents load
+    bool placingFolder_ = false;     // the code, not the user, moves the folder list
+    bool revealFolder_ = false;      // keep the placed folder in sight until the user takes the list in hand
+    QTimer* revealTimer_ = nullptr;  // brings it back once the list has settled
     bool pressedOnShownFolder_ = false;
     bool rebuilding_ = false;  // the tree is being rebuilt: no node is chosen
     QUrl shown_;               // what the window last showed in the viewer

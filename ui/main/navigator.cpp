@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -100,6 +101,12 @@ void frmMain::placeFolderCursor()
         Drive1->setCurrentIndex(drive);
 }
 
+void frmMain::keepFolderInSight()
+{
+    if (revealFolder_)
+        revealTimer_->start();
+}
+
 void frmMain::folderListMoved(const QModelIndex& current)
 {
     if (placingFolder_ || !current.isValid())
@@ -142,22 +149,29 @@ void frmMain::showtree()
     // kill) is finished or undone before its pictures are listed.
     recoverIfIdle(EngineContext{workingfolder_, programFolder_, options_, *messages_, realFileSystem(), random_});
 
-    File1->clear();
+    QStringList names;
     try {
         for (const auto& name : listSiteFiles(pathOf(dir1Path_), realFileSystem()))
-            File1->addItem(QString::fromStdString(name));
+            names.append(QString::fromStdString(name));
     } catch (const Failure& failure) {
         messages_->warning(failure.what());
     }
+    // Each list takes its rows in one insertion, its nodes made whole before
+    // the tree has them: with accessibility on (a screen reader running),
+    // every insertion is an accessibility update that the reader's side
+    // handles in turn, and one per picture makes a large folder slow to list.
+    File1->clear();
+    File1->addItems(names);
 
     rebuilding_ = true;
     TreeView1->clear();
     int locked = 0;
     QTreeWidgetItem* again = nullptr;
-    for (int i = 0; i < File1->count(); ++i) {
-        const QString name = File1->item(i)->text();
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(names.size());
+    for (const QString& name : names) {
         const NavigatorNode node = nodeFor(name.toStdString());
-        auto* item = new QTreeWidgetItem(TreeView1, QStringList{name});
+        auto* item = new QTreeWidgetItem(QStringList{name});
         item->setData(0, keyRole, name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -169,7 +183,9 @@ void frmMain::showtree()
         locked += node.locked ? 1 : 0;
         if (!again && !keep.isEmpty() && item->text(0) == keep)
             again = item;
+        nodes.append(item);
     }
+    TreeView1->addTopLevelItems(nodes);
     if (again)
         TreeView1->setCurrentItem(again, 0, QItemSelectionModel::ClearAndSelect);
     rebuilding_ = false;

@@ -56,6 +56,14 @@
         <translation>La qualité JPEG « %1 » n’a pas été acceptée : donnez un nombre supérieur à 10 et au plus égal à 100. La qualité reste %2.</translation>
     </message>
     <message>
+        <source>Remove private metadata</source>
+        <translation>Retirer les métadonnées privées</translation>
+    </message>
+    <message>
+        <source>Pictures stored whole are published without their location, camera serial number, comments and other EXIF, XMP and IPTC data; orientation and colour profile stay.</source>
+        <translation>Les images rangées entières sont publiées sans leur position, le numéro de série de l’appareil, les commentaires et les autres données EXIF, XMP et IPTC ; l’orientation et le profil de couleur restent.</translation>
+    </message>
+    <message>
         <source>Responsive pictures</source>
         <translation>Images adaptables</translation>
     </message>
@@ -285,6 +293,30 @@ Constats : %2. Réparables : %3.</translation>
     <message>
         <source>Check site</source>
         <translation>Vérifier le site</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Barre d’outils</translation>
+    </message>
+    <message>
+        <source>Status bar</source>
+        <translation>Barre d’état</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Lecteur</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>Folder list</source>
+        <translation>Liste des dossiers</translation>
+    </message>
+    <message>
+        <source>Picture list</source>
+        <translation>Liste des images</translation>
     </message>
     <message>
         <source>Embed in pages…</source>

@@ -25,8 +25,8 @@ void recoverIfIdle(const EngineContext& context)
         if (const auto lock = SiteLock::tryTake(siteLockFile(context.workingfolder, context.programFolder)))
             recoverSite(context);
     } catch (const std::exception& error) {
-        context.messages.warning(std::string("Repairing the site folder ") + displayPath(context.workingfolder)
-                                 + " failed: " + error.what());
+        context.messages.warning(Message("Repairing the site folder %1 failed: %2", displayPath(context.workingfolder),
+                                         errorMessage(error)));
     }
 }
 
@@ -44,7 +44,6 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
                                     const EngineContext& context, const CommandProgress& progress,
                                     const std::function<bool()>& stopRequested)
 {
-    const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::string> notDone;
     std::optional<SiteLock> siteLock;
     try {
@@ -57,8 +56,10 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         if (!context.files.isDirectory(backups))
             context.files.createDirectory(backups);
     } catch (const std::exception& failure) {
-        context.messages.warning(std::string(command == Command::Lock ? "Locking" : "Unlocking")
-                                 + " failed: " + failure.what());
+        if (command == Command::Lock)
+            context.messages.warning(Message("Locking failed: %1", errorMessage(failure)));
+        else
+            context.messages.warning(Message("Unlocking failed: %1", errorMessage(failure)));
         for (const auto& node : ticked)
             notDone.push_back(node.text);
         return notDone;
@@ -71,8 +72,12 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     }
     const std::size_t total = work.size();
     const auto report = [&](const LockRequest& request, const PictureOutcome& outcome) {
-        if (!outcome.failure.empty())
-            context.messages.warning(verb + request.name + " failed: " + outcome.failure);
+        if (!outcome.failure.empty()) {
+            if (command == Command::Lock)
+                context.messages.warning(Message("Locking %1 failed: %2", request.name, outcome.failure));
+            else
+                context.messages.warning(Message("Unlocking %1 failed: %2", request.name, outcome.failure));
+        }
         if (!outcome.done || !outcome.failure.empty())
             notDone.push_back(request.name);
     };
@@ -93,7 +98,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             try {
                 outcome.done = relockPicture(first, context, names);
             } catch (const std::exception& error) {
-                outcome.failure = failureText(error);
+                outcome.failure = failureMessage(error);
             }
             report(first, outcome);
             ++i;
@@ -119,7 +124,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
             outcomes = command == Command::Lock ? lockGroup(group, context, before, &names)
                                                 : unlockGroup(group, context, before);
         } catch (const std::exception& error) {
-            outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
+            outcomes.assign(group.size(), PictureOutcome{true, false, failureMessage(error)});
         }
         for (std::size_t k = 0; k < group.size(); ++k) {
             if (!outcomes[k].started) {

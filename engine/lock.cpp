@@ -47,8 +47,9 @@ DrawnKeys drawKeysFor(MosaicCut& cut, const EngineContext& context, const TakenN
         if (auto keys = drawKeys(context.options.KeyLength, tiles, taken, context.random))
             return *keys;
         if (tiles <= 1)
-            throw Failure("the tile folder " + displayPath(set.tileFolder)
-                          + " has no free tile name left; unlock some pictures of this folder first");
+            throw Failure(
+                Message("the tile folder %1 has no free tile name left; unlock some pictures of this folder first",
+                        displayPath(set.tileFolder)));
         coarsen(cut);
     }
 }
@@ -117,14 +118,14 @@ MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const Engine
 // of the picture.
 void tellStoredWhole(const EngineContext& context, const std::string& name)
 {
-    context.messages.warning(name + " is locked, stored whole in one tile");
+    context.messages.warning(Message("%1 is locked, stored whole in one tile", name));
 }
 
 bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set, FolderNames* names)
 {
     FileSystem& files = context.files;
     if (!files.isRegularFile(set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
+        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
         return false;
     }
     // The old lock stays whole until the new page script replaces the old
@@ -132,14 +133,15 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
     JournalEntry entry;
     entry.operation = Operation::Relock;
     entry.name = request.name;
-    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
-                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
+    const auto oldKeys = files.isRegularFile(set.script)
+                             ? readPageScriptKeys(files.readFile(set.script))
+                             : std::variant<PageScriptKeys, Message>(Message("it is missing"));
     if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
         entry.oldTiles = tileFilesOf(*keys);
     } else {
-        context.messages.warning("The page script " + set.script.filename().string()
-                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + request.name
-                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
+        context.messages.warning(
+            Message("The page script %1 is damaged: %2. %3 is locked again; its old tiles were left in %4.",
+                    set.script.filename().string(), std::get<Message>(oldKeys), request.name, tileFolderName));
     }
 
     checktilefolder(context);
@@ -187,7 +189,7 @@ bool relock(const LockRequest& request, const EngineContext& context, const Pict
         files.flushFolder(set.tileFolder);
         removeRecord(files, record);
     } catch (const std::exception& error) {
-        warnRecordLeft(context, request.name + " was locked again", error);
+        warnRecordLeft(context, Message("%1 was locked again", request.name), error);
     }
     return true;
 }
@@ -213,23 +215,25 @@ void checktilefolder(const EngineContext& context)
         context.files.writeFile(guard, guardPageText());
 }
 
-std::string failureText(const std::exception& error)
+Message failureMessage(const std::exception& error)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
-        return "there is not enough memory for it";
-    return error.what();
+        return Message("there is not enough memory for it");
+    return errorMessage(error);
 }
 
-void warnRecordLeft(const EngineContext& context, const std::string& done, const std::exception& error)
+void warnRecordLeft(const EngineContext& context, const Message& done, const std::exception& error)
 {
-    context.messages.warning(done + ", but the transaction record of the work could not be finished ("
-                             + failureText(error) + "); the next command on this folder finishes it.");
+    context.messages.warning(Message("%1, but the transaction record of the work could not be finished (%2); the next "
+                                     "command on this folder finishes it.",
+                                     done, failureMessage(error)));
 }
 
-void warnDateNotKept(const EngineContext& context, const std::string& copy, const std::string& why)
+void warnDateNotKept(const EngineContext& context, const Message& copy, const Message& why)
 {
     if (!why.empty())
-        context.messages.warning(copy + " holds the picture's bytes, but not its date and permissions: " + why);
+        context.messages.warning(
+            Message("%1 holds the picture's bytes, but not its date and permissions: %2", copy, why));
 }
 
 namespace {
@@ -238,7 +242,7 @@ namespace {
 // tells again.
 class QuietMessages : public MessageSink {
 public:
-    void warning(std::string_view) override {}
+    void warning(const Message&) override {}
 };
 
 // One picture of a group lock, through its steps.
@@ -274,17 +278,17 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     }
     if (siteNames.count(lowerAscii(page))) {
         const auto found = findIgnoringCase(files, context.workingfolder, page);
-        throw Failure((found ? found->filename().string() : page)
-                      + " already protects a picture of this name; unlock it before locking " + name + " again");
+        throw Failure(Message("%1 already protects a picture of this name; unlock it before locking %2 again",
+                              found ? found->filename().string() : page, name));
     }
     if (siteNames.count(lowerAscii(script))) {
         const auto found = findIgnoringCase(files, context.workingfolder, script);
-        throw Failure((found ? found->filename().string() : script)
-                      + " is already in the folder and would be replaced by the page script; rename it, then lock "
-                      + name + " again");
+        throw Failure(Message("%1 is already in the folder and would be replaced by the page script; rename it, then "
+                              "lock %2 again",
+                              found ? found->filename().string() : script, name));
     }
     if (!files.isRegularFile(lock.set.picture))
-        throw fileFailure("read", lock.set.picture, ENOENT);
+        throw fileFailure("cannot read %1: %2", lock.set.picture, ENOENT);
 
     QuietMessages quiet;
     const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
@@ -325,7 +329,7 @@ MosaicCut readForCut(const PictureLock& lock, const EngineContext& context)
 struct ReadAhead {
     std::size_t index = 0;
     MosaicCut cut;
-    std::vector<std::string> messages;
+    std::vector<Message> messages;
     std::optional<BackupSum> sum;
 };
 
@@ -340,8 +344,8 @@ std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 
 class CollectedMessages : public MessageSink {
 public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
+    void warning(const Message& message) override { texts.push_back(message); }
+    std::vector<Message> texts;
 };
 
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
@@ -370,7 +374,7 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     // what counts now.
     if (files.exists(lock.set.backup))
         files.removeFile(lock.set.backup);
-    warnDateNotKept(context, "The backup of " + lock.request.name,
+    warnDateNotKept(context, Message("The backup of %1", lock.request.name),
                     files.copyNewFile(lock.set.picture, lock.set.backup));
     lock.written.push_back(lock.set.backup);
 
@@ -425,7 +429,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
                 record.entries.push_back(lock.entry);
         } catch (const std::exception& error) {
             lock.outcome.started = true;
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
         }
     }
     if (record.entries.empty()) {
@@ -495,7 +499,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             writeLock(lock, context, std::move(cut));
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
             cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
         }
     }
@@ -503,7 +507,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
     const auto failAll = [&](const std::exception& error) {
         for (auto& lock : locks) {
             if (lock.planned && lock.outcome.started && !lock.failed()) {
-                lock.outcome.failure = failureText(error);
+                lock.outcome.failure = failureMessage(error);
                 lock.outcome.done = false;
                 cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
             }
@@ -523,7 +527,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             files.writeNewFileUnflushed(lock.set.page, lockPageText(context.options, lock.request.name));
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
             cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
         }
     }
@@ -586,7 +590,8 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         const auto done = std::count_if(locks.begin(), locks.end(),
                                         [](const PictureLock& lock) { return lock.outcome.done && !lock.failed(); });
         if (done > 0)
-            warnRecordLeft(context, done == 1 ? "The picture was locked" : "The pictures were locked", error);
+            warnRecordLeft(context, done == 1 ? Message("The picture was locked") : Message("The pictures were locked"),
+                           error);
     }
 
     std::vector<PictureOutcome> outcomes;

@@ -33,7 +33,7 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     FileSystem& files = context.files;
     const std::string& name = unlock.request.name;
     if (!files.isRegularFile(unlock.set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
+        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
         return false;
     }
     unlock.page = findIgnoringCase(files, context.workingfolder, unlock.set.page.filename().string());
@@ -51,25 +51,26 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     unlock.entry.name = name;
     unlock.entry.pictureIsNew = !files.exists(unlock.set.picture);
     if (!unlock.entry.pictureIsNew && !sameBytes(files, unlock.set.picture, unlock.set.backup))
-        throw Failure("a different file named " + name + " is already in the folder; move it away, then unlock again");
+        throw Failure(
+            Message("a different file named %1 is already in the folder; move it away, then unlock again", name));
 
     // Something other than a file under the script's name (a folder) is
     // not Tavrel's to remove, and names no tiles: the picture comes back all
     // the same.
     if (unlock.script && !files.isRegularFile(*unlock.script)) {
-        context.messages.warning(unlock.script->filename().string() + " is not the page script of " + name
-                                 + " but a folder or another kind of file; it was left as it is. " + name
-                                 + " was restored; its tiles were left in " + std::string(tileFolderName) + ".");
+        context.messages.warning(Message("%1 is not the page script of %2 but a folder or another kind of file; it was "
+                                         "left as it is. %2 was restored; its tiles were left in %3.",
+                                         unlock.script->filename().string(), name, tileFolderName));
         unlock.script.reset();
     }
     // Only the tiles of the slicing and extension the script records are
     // this picture's: a name of another slicing may be another picture's.
     if (unlock.script) {
         const auto keys = readPageScriptKeys(files.readFile(*unlock.script));
-        if (const auto* damage = std::get_if<std::string>(&keys)) {
-            context.messages.warning("The page script " + unlock.script->filename().string() + " is damaged: " + *damage
-                                     + ". " + name + " was restored; its tiles were left in "
-                                     + std::string(tileFolderName) + ".");
+        if (const auto* damage = std::get_if<Message>(&keys)) {
+            context.messages.warning(
+                Message("The page script %1 is damaged: %2. %3 was restored; its tiles were left in %4.",
+                        unlock.script->filename().string(), *damage, name, tileFolderName));
         } else {
             unlock.entry.oldTiles = tileFilesOf(std::get<PageScriptKeys>(keys));
         }
@@ -103,7 +104,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
                 unlock.outcome.started = true;  // told already, or done already; nothing changed
         } catch (const std::exception& error) {
             unlock.outcome.started = true;
-            unlock.outcome.failure = failureText(error);
+            unlock.outcome.failure = failureMessage(error);
         }
     }
     const auto outcomes = [&] {
@@ -138,12 +139,12 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         unlock.outcome.started = true;
         try {
             if (unlock.entry.pictureIsNew) {
-                warnDateNotKept(context, "The restored " + unlock.request.name,
+                warnDateNotKept(context, Message("The restored %1", unlock.request.name),
                                 files.copyNewFile(unlock.set.backup, unlock.set.picture));
                 restored.push_back(unlock.set.picture);
             }
         } catch (const std::exception& error) {
-            unlock.outcome.failure = failureText(error);
+            unlock.outcome.failure = failureMessage(error);
             cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
         }
     }
@@ -200,7 +201,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         // Not known to be on disk; the record leads the next command to it.
         for (auto& unlock : unlocks) {
             if (unlock.going())
-                unlock.outcome.failure = failureText(error);
+                unlock.outcome.failure = failureMessage(error);
         }
         return outcomes();
     }
@@ -210,7 +211,8 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
     } catch (const std::exception& error) {
         const auto done =
             std::count_if(unlocks.begin(), unlocks.end(), [](const PictureUnlock& unlock) { return unlock.going(); });
-        warnRecordLeft(context, done == 1 ? "The picture was unlocked" : "The pictures were unlocked", error);
+        warnRecordLeft(context, done == 1 ? Message("The picture was unlocked") : Message("The pictures were unlocked"),
+                       error);
     }
     return outcomes();
 }

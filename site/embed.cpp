@@ -546,7 +546,7 @@ SourceKind kindOfName(const std::string& file)
 }  // namespace
 
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<std::string>& problems)
+                                std::vector<Message>& problems)
 {
     FileSystem& files = realFileSystem();
     LockedPictures locked;
@@ -556,7 +556,7 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
         try {
             names = files.listFiles(dir);
         } catch (const Failure& failure) {
-            problems.emplace_back(failure.what());
+            problems.push_back(failure.message());
             continue;
         }
         for (const auto& name : names) {
@@ -577,7 +577,7 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
                     }
                 }
             } catch (const Failure& failure) {
-                problems.emplace_back(failure.what());
+                problems.push_back(failure.message());
             }
             locked[lowerAscii(picture.path)] = picture;
         }
@@ -816,13 +816,13 @@ std::string removedFileDiff(const std::string& file, const std::string& text)
     return "--- a/" + file + "\n+++ /dev/null\n@@ -1 +0,0 @@\n-" + text + (text.ends_with('\n') ? "" : "\n");
 }
 
-void flushFolders(FileSystem& files, const std::set<fs::path>& folders, std::vector<std::string>& problems)
+void flushFolders(FileSystem& files, const std::set<fs::path>& folders, std::vector<Message>& problems)
 {
     for (const auto& folder : folders) {
         try {
             files.flushFolder(folder);
         } catch (const Failure& failure) {
-            problems.emplace_back(failure.what());
+            problems.push_back(failure.message());
         }
     }
 }
@@ -876,7 +876,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
         try {
             names = sortedNamesOf(files, dir);
         } catch (const Failure& failure) {
-            run.problems.emplace_back(failure.what());
+            run.problems.push_back(failure.message());
             continue;
         }
         for (const auto& name : names) {
@@ -888,7 +888,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
             try {
                 text = files.readFile(dir / name);
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
                 continue;
             }
             if (isEmbeddablePage(name, text)) {
@@ -926,10 +926,9 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 if (there == text)
                     continue;
                 if (!isPlaceholderFileText(there)) {
-                    run.problems.push_back(file
-                                           + " is not a placeholder of Tavrel's, yet the embedded pages name it "
-                                             "as the placeholder of "
-                                           + picture + "; rename it and embed again");
+                    run.problems.push_back(Message("%1 is not a placeholder of Tavrel's, yet the embedded pages name "
+                                                   "it as the placeholder of %2; rename it and embed again",
+                                                   file, picture));
                     continue;
                 }
             }
@@ -940,7 +939,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 touched.insert(path.parent_path());
             }
         } catch (const Failure& failure) {
-            run.problems.emplace_back(failure.what());
+            run.problems.push_back(failure.message());
         }
     }
     flushFolders(files, touched, run.problems);
@@ -952,7 +951,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 files.writeFile(change.dir / change.name, change.after);
                 touched.insert(change.dir);
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
                 continue;
             }
         }
@@ -985,7 +984,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                     }
                 }
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
             }
         }
         flushFolders(files, touched, run.problems);

@@ -41,7 +41,7 @@ using LockedPictures = std::map<std::string, LockedPicture>;
 // The locked pictures of folders (paths relative to root, as siteFolders
 // lists them); what cannot be read goes to problems.
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<std::string>& problems);
+                                std::vector<Message>& problems);
 
 // One change to a text: bytes [start, end) become replacement.
 struct TextEdit {
@@ -103,7 +103,7 @@ struct EmbedRun {
     std::vector<std::pair<std::string, std::size_t>> changed;  // site path of a page, tags changed
     std::string diff;                                          // with dryRun: every change
     std::vector<EmbedAdvice> advice;                           // what is left to the author (not for undo)
-    std::vector<std::string> problems;                         // what could not be read or written
+    std::vector<Message> problems;                             // what could not be read or written
 };
 
 // Embeds (or undoes the embedding of) every page of pageFolders; each page

@@ -246,7 +246,7 @@ TEST(ResponsiveScript, UnlockReadsItsKeysAndTilesAsForAClassicScript)
         SCOPED_TRACE(extension);
         const std::string responsive = responsiveScriptText(key1, key2, geometry, extension);
         const auto keys = readPageScriptKeys(responsive);
-        ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(keys)) << std::get<std::string>(keys);
+        ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(keys)) << std::get<Message>(keys).text();
         const auto& read = std::get<PageScriptKeys>(keys);
         EXPECT_EQ(read.scrambleKey, key1);
         EXPECT_EQ(read.scrambledTileKey, key2);

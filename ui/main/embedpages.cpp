@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 #include "site/embed.h"
 #include "site/sitefolders.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
         run = embedSite(folder, site.folders, site.folders, undo, dryRun, realFileSystem());
         run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
     } catch (const Failure& failure) {
-        run.problems.emplace_back(failure.what());
+        run.problems.push_back(failure.message());
     }
     QApplication::restoreOverrideCursor();
     return run;
@@ -43,7 +44,7 @@ QString leftOver(const EmbedRun& run)
     for (const auto& advice : run.advice)
         text += QString::fromStdString(printable(adviceLine(advice))) + "\n";
     for (const auto& problem : run.problems)
-        text += QString::fromStdString(printable(problem)) + "\n";
+        text += translated(problem, true) + "\n";
     return text;
 }
 

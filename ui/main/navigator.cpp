@@ -154,7 +154,7 @@ void frmMain::showtree()
         for (const auto& name : listSiteFiles(pathOf(dir1Path_), realFileSystem()))
             names.append(QString::fromStdString(name));
     } catch (const Failure& failure) {
-        messages_->warning(failure.what());
+        messages_->warning(failure.message());
     }
     // Each list takes its rows in one insertion, its nodes made whole before
     // the tree has them: with accessibility on (a screen reader running),
@@ -281,7 +281,7 @@ void frmMain::runCommand(Command command)
     } catch (const std::exception& error) {
         // runCommand reports every picture's failure itself; this is the
         // window's own last line of defence (a progress report that failed).
-        messages_->warning(error.what());
+        messages_->warning(errorMessage(error));
     }
     // Stopped: the last picture announced was not started.
     const bool stopped = !finished && started > 0;

@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "site/audit.h"
 #include "site/sitefolders.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 
 #include <QAction>
@@ -22,16 +23,17 @@ namespace tavrel::ui {
 
 namespace {
 
-// A line of the core as the list shows it: no control character can break it.
-QString shown(const std::string& text)
+// A line of the core as the list shows it, in the window's language: no
+// control character can break it.
+QString shown(const Message& message)
 {
-    return QString::fromStdString(printable(text));
+    return translated(message, true);
 }
 
 // Keeps what the repair's recovery says it did, for the list.
 class SaidLines : public MessageSink {
 public:
-    void warning(std::string_view text) override { lines.append(shown(std::string(text))); }
+    void warning(const Message& message) override { lines.append(shown(message)); }
     QStringList lines;
 };
 
@@ -111,26 +113,26 @@ void SiteCheck::fill(const SiteVerification& verification, const QStringList& sa
     // The link audit covers the folder and all below it: the pages of a site
     // link pictures across its folders.
     SiteAudit audit;
-    std::vector<std::string> problems = verification.problems;
+    std::vector<Message> problems = verification.problems;
     try {
         const SiteFolders site = siteFolders(folder_);
         problems.insert(problems.end(), site.unreadable.begin(), site.unreadable.end());
         audit = auditSite(folder_, site.folders);
     } catch (const Failure& failure) {
-        problems.emplace_back(failure.what());
+        problems.push_back(failure.message());
     }
     problems.insert(problems.end(), audit.problems.begin(), audit.problems.end());
 
     QStringList lines;
     for (const auto& finding : verification.repaired)
-        lines.append(tr("Repaired: %1").arg(shown(finding.text)));
+        lines.append(tr("Repaired: %1").arg(shown(finding.message)));
     lines.append(said);
     for (const auto& problem : problems)
         lines.append(shown(problem));
     int found = 0;
     int repairable = 0;
     for (const auto& finding : verification.findings) {
-        lines.append(shown(finding.text));
+        lines.append(shown(finding.message));
         ++found;
         repairable += finding.repairable ? 1 : 0;
     }

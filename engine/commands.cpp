@@ -75,32 +75,14 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     bool stopped = false;
     FolderNames names;  // read once for the whole command
     for (std::size_t i = 0; i < total && !stopped;) {
-        // A relock goes alone; other pictures go in groups.
-        const LockRequest first = requestFor(*work[i]);
-        if (command == Command::Lock && first.locked) {
-            if (progress)
-                progress(i, total, first.name);
-            if (stopRequested && stopRequested()) {
-                stopped = true;
-                break;
-            }
-            PictureOutcome outcome;
-            outcome.started = true;
-            try {
-                outcome.done = relockPicture(first, context, names);
-            } catch (const std::exception& error) {
-                outcome.failure = failureText(error);
-            }
-            report(first, outcome);
-            ++i;
-            continue;
-        }
+        // Relocks and first locks go in groups of their own.
+        const bool relocking = command == Command::Lock && requestFor(*work[i]).locked;
         std::vector<LockRequest> group;
         std::vector<std::size_t> indexes;
         const std::size_t groupSize = command == Command::Lock ? lockGroupSize : unlockGroupSize;
         for (; i < total && group.size() < groupSize; ++i) {
             LockRequest request = requestFor(*work[i]);
-            if (command == Command::Lock && request.locked)
+            if (command == Command::Lock && request.locked != relocking)
                 break;
             group.push_back(std::move(request));
             indexes.push_back(i);
@@ -112,8 +94,9 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         };
         std::vector<PictureOutcome> outcomes;
         try {
-            outcomes = command == Command::Lock ? lockGroup(group, context, before, &names)
-                                                : unlockGroup(group, context, before);
+            outcomes = command == Command::Unlock ? unlockGroup(group, context, before)
+                       : relocking                ? relockGroup(group, context, before, &names)
+                                                  : lockGroup(group, context, before, &names);
         } catch (const std::exception& error) {
             outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
         }

@@ -59,9 +59,13 @@ private:
     bool stopped_ = false;
 };
 
-// Locks a locked picture again with new keys (lockpicture of a locked
-// picture), taking the names in use from names and keeping them up to date.
-bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names);
+// Locks the locked pictures of requests again with new keys (lockpicture
+// of a locked picture), the same way: the new tiles and page scripts of the
+// group are written and flushed together, each new script replaces the old
+// one by a rename (its commit point: until then the old lock stays whole),
+// and only once the renames are on disk do the old tiles go.
+std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                        const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
 
 // Locks the unlocked pictures of requests (their locked flags are false).
 // Pictures refused or failing are reported in their outcome; the others go

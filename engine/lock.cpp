@@ -81,99 +81,6 @@ MosaicCut prepareCut(const LockRequest& request, const fs::path& source, const E
     return whole;
 }
 
-// Undoes (or, past its commit point, finishes) what a failing transaction
-// did. What cannot be done now stays in the record for the next recovery.
-void settleAfterFailure(const EngineContext& context, const JournalRecord& record) noexcept
-{
-    try {
-        settleRecord(context, record, false);
-    } catch (const std::exception&) {
-    }
-}
-
-// Writes the tiles of a picture: the mosaic when it is cut, else a copy
-// named by the whole key (a byte copy, or without the private metadata when
-// the options say so). Returns the layout.
-MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
-                         const PictureFiles& set)
-{
-    const fs::path source = cut.source;
-    const std::string extension(tileExtension(cut.format));
-    MosaicOutcome mosaic = runMosaicStage(std::move(cut), tileKey, context);
-    if (mosaic.written) {
-        for (const auto& tile : mosaic.tiles)
-            context.files.flushFile(tile);
-    } else if (context.options.PrivateMetadataRemoved == optionTrue) {
-        context.files.writeFile(set.tile(tileKey + extension), stripPrivateMetadata(context.files.readFile(source)));
-    } else {
-        context.files.copyFile(source, set.tile(tileKey + extension));
-    }
-    context.files.flushFolder(set.tileFolder);
-    return mosaic;
-}
-
-bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set, FolderNames* names)
-{
-    FileSystem& files = context.files;
-    if (!files.isRegularFile(set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
-        return false;
-    }
-    // The old lock stays whole until the new page script replaces the old
-    // one; only then are the old tiles removed.
-    JournalEntry entry;
-    entry.operation = Operation::Relock;
-    entry.name = request.name;
-    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
-                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
-    if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
-        entry.oldTiles = tileFilesOf(*keys);
-    } else {
-        context.messages.warning("The page script " + set.script.filename().string()
-                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + request.name
-                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
-    }
-
-    checktilefolder(context);
-    context.random.seedFromTimeOfDay();
-    MosaicCut cut = prepareCut(request, set.backup, context);
-    // The tile folder is read once for a whole command's relocks.
-    FolderNames ownNames;
-    FolderNames& inUse = names ? *names : ownNames;
-    inUse.readOnce(context);
-    TakenNames& taken = inUse.tiles;
-    const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
-    entry.newKey2 = keys.scrambledTileKey;
-    entry.newTiles = tilesOfLock(keys.tileKey, cut);
-
-    JournalRecord record{{}, context.workingfolder, {entry}};
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
-    MosaicOutcome mosaic;
-    try {
-        const std::string extension(tileExtension(cut.format));
-        mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
-        // The commit point: the new script replaces the old one at once.
-        files.writeFile(set.script,
-                        pageScriptText(keys.scrambleKey, keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
-        for (const auto& tile : entry.newTiles)
-            taken.add(tile);
-        for (const auto& tile : entry.oldTiles) {
-            if (files.exists(set.tile(tile)))
-                files.removeFile(set.tile(tile));
-            if (std::find(entry.newTiles.begin(), entry.newTiles.end(), tile) == entry.newTiles.end())
-                taken.remove(tile);
-        }
-        files.flushFolder(set.tileFolder);
-        removeRecord(files, record);
-    } catch (const std::exception&) {
-        finishCheck(mosaic, context.messages);
-        settleAfterFailure(context, record);
-        throw;
-    }
-    finishCheck(mosaic, context.messages);
-    return true;
-}
-
 }  // namespace
 
 PictureFormat formatOf(const LockRequest& request)
@@ -557,18 +464,261 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
 
 bool lockpicture(const LockRequest& request, const EngineContext& context)
 {
-    const PictureFiles set = filesOf(context, request.name);
-    if (request.locked)
-        return relock(request, context, set, nullptr);
-    const PictureOutcome outcome = lockGroup({request}, context).front();
+    const PictureOutcome outcome =
+        request.locked ? relockGroup({request}, context).front() : lockGroup({request}, context).front();
     if (!outcome.failure.empty())
         throw Failure(outcome.failure);
     return outcome.done;
 }
 
-bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names)
+namespace {
+
+// One picture of a group relock, through its steps.
+struct PictureRelock {
+    LockRequest request;
+    PictureFiles set;
+    MosaicCut cut;  // the cut decided (the backup is read again when cut)
+    DrawnKeys keys;
+    JournalEntry entry;
+    std::optional<fs::path> script;  // the new page script, written beside the old one
+    PictureOutcome outcome;
+    bool planned = false;
+    bool going() const { return planned && outcome.started && outcome.failure.empty(); }
+};
+
+// The old tiles, the cut and the keys of one picture; nothing is written.
+// False after the message about a missing backup.
+bool planRelock(PictureRelock& relock, const EngineContext& context, TakenNames& taken)
 {
-    return relock(request, context, filesOf(context, request.name), &names);
+    FileSystem& files = context.files;
+    const PictureFiles& set = relock.set;
+    if (!files.isRegularFile(set.backup)) {
+        context.messages.warning("Can't backup file because backup directory has been damaged");
+        return false;
+    }
+    relock.entry.operation = Operation::Relock;
+    relock.entry.name = relock.request.name;
+    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
+                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
+    if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
+        relock.entry.oldTiles = tileFilesOf(*keys);
+    } else {
+        context.messages.warning("The page script " + set.script.filename().string()
+                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + relock.request.name
+                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
+    }
+    QuietMessages quiet;
+    const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
+                                context.random};
+    MosaicCut cut = prepareCut(relock.request, set.backup, looking, true);
+    relock.keys = drawKeysFor(cut, context, taken, set);
+    relock.cut.format = cut.format;
+    relock.cut.rows = cut.rows;
+    relock.cut.cols = cut.cols;
+    relock.entry.newKey2 = relock.keys.scrambledTileKey;
+    relock.entry.newTiles = tilesOfLock(relock.keys.tileKey, cut);
+    for (const auto& tile : relock.entry.newTiles)
+        taken.add(tile);
+    relock.planned = true;
+    return true;
+}
+
+// The new tiles of one picture, cut from its backup, and its new page
+// script beside the old one; none flushed yet. Returns the files written.
+std::vector<fs::path> writeRelock(PictureRelock& relock, const EngineContext& context)
+{
+    FileSystem& files = context.files;
+    const PictureFiles& set = relock.set;
+    MosaicCut cut = prepareCut(relock.request, set.backup, context);
+    if (cut.rows * cut.cols > relock.cut.rows * relock.cut.cols) {
+        cut.rows = relock.cut.rows;  // made coarser for the room in the tile folder
+        cut.cols = relock.cut.cols;
+    }
+    const std::string extension(tileExtension(cut.format));
+    releaseLastSurface();
+    MosaicOutcome mosaic = runMosaicStage(std::move(cut), relock.keys.tileKey, context);
+    std::vector<fs::path> written;
+    try {
+        if (mosaic.written) {
+            written = mosaic.tiles;
+        } else {
+            const fs::path tile = set.tile(relock.keys.tileKey + extension);
+            if (context.options.PrivateMetadataRemoved == optionTrue)
+                files.writeNewFileUnflushed(tile, stripPrivateMetadata(files.readFile(set.backup)));
+            else
+                files.copyNewFile(set.backup, tile);
+            written.push_back(tile);
+        }
+        relock.script = files.writeTemporaryUnflushed(
+            set.script,
+            pageScriptText(relock.keys.scrambleKey, relock.keys.scrambledTileKey, mosaic.rows, mosaic.cols, extension));
+        written.push_back(*relock.script);
+    } catch (...) {
+        finishCheck(mosaic, context.messages);
+        throw;
+    }
+    finishCheck(mosaic, context.messages);
+    return written;
+}
+
+}  // namespace
+
+std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                        const BeforePicture& beforePicture, FolderNames* names)
+{
+    FileSystem& files = context.files;
+    std::vector<PictureRelock> relocks(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        relocks[i].request = requests[i];
+        relocks[i].set = filesOf(context, requests[i].name);
+    }
+    const auto outcomes = [&] {
+        std::vector<PictureOutcome> all;
+        for (const auto& relock : relocks)
+            all.push_back(relock.outcome);
+        return all;
+    };
+    checktilefolder(context);
+    context.random.seedFromTimeOfDay();
+    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    // The tile folder is read once for the whole group, or the command.
+    FolderNames ownNames;
+    FolderNames& inUse = names ? *names : ownNames;
+    inUse.readOnce(context);
+    TakenNames& taken = inUse.tiles;
+
+    JournalRecord record{{}, context.workingfolder, {}};
+    for (auto& relock : relocks) {
+        try {
+            if (planRelock(relock, context, taken))
+                record.entries.push_back(relock.entry);
+            else
+                relock.outcome.started = true;  // told already; nothing changed
+        } catch (const std::exception& error) {
+            relock.outcome.started = true;
+            relock.outcome.failure = failureText(error);
+        }
+    }
+    // Names planned for a picture that is not relocked after all are free
+    // again.
+    const auto freeNewTiles = [&](const PictureRelock& relock) {
+        for (const auto& tile : relock.entry.newTiles)
+            taken.remove(tile);
+    };
+    if (record.entries.empty()) {
+        PictureTurns turns(beforePicture);
+        for (std::size_t i = 0; i < relocks.size(); ++i)
+            turns.next(i);
+        return outcomes();
+    }
+    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+
+    // The old lock of each picture stays whole until its new page script
+    // replaces the old one (its commit point). For the whole group: the new
+    // tiles and scripts written and flushed together; then each script put
+    // over the old one by one rename; the renames flushed; then the old
+    // tiles removed (their removal needs no flush: the record, removed
+    // unflushed, leads the next command to any left).
+    bool cleanEnd = true;
+    const auto undo = [&](PictureRelock& relock, const std::exception& error) {
+        relock.outcome.failure = failureText(error);
+        if (relock.script) {
+            std::error_code ignored;
+            fs::remove(*relock.script, ignored);
+            relock.script.reset();
+        }
+        cleanEnd = settleEntryQuietly(context, relock.entry) && cleanEnd;
+        freeNewTiles(relock);
+    };
+    PictureTurns turns(beforePicture);
+    std::vector<fs::path> written;
+    for (std::size_t i = 0; i < relocks.size(); ++i) {
+        PictureRelock& relock = relocks[i];
+        if (!turns.next(i) && relock.planned) {
+            relock.planned = false;  // not started: nothing of it was written
+            freeNewTiles(relock);
+        }
+        if (!relock.planned)
+            continue;
+        relock.outcome.started = true;
+        try {
+            const auto made = writeRelock(relock, context);
+            written.insert(written.end(), made.begin(), made.end());
+        } catch (const std::exception& error) {
+            undo(relock, error);
+        }
+    }
+    const auto undoAll = [&](const std::exception& error) {
+        for (auto& relock : relocks) {
+            if (relock.going() && !relock.outcome.done)
+                undo(relock, error);
+        }
+    };
+    try {
+        if (!written.empty())
+            files.flushAll(written, {tileFolder, context.workingfolder});
+    } catch (const std::exception& error) {
+        undoAll(error);
+    }
+    for (auto& relock : relocks) {
+        if (!relock.going())
+            continue;
+        try {
+            files.replaceWith(*relock.script, relock.set.script);  // the commit point
+            relock.script.reset();
+            relock.outcome.done = true;
+        } catch (const std::exception& error) {
+            undo(relock, error);
+        }
+    }
+    std::vector<fs::path> oldTiles;
+    try {
+        // The new scripts on disk before any old tile goes.
+        files.flushAll({}, {context.workingfolder});
+    } catch (const std::exception& error) {
+        // Not known to be on disk: the record settles each picture with the
+        // script it finds; the old tiles stay until then.
+        for (auto& relock : relocks) {
+            if (relock.going())
+                relock.outcome.failure = failureText(error);
+        }
+        return outcomes();
+    }
+    std::vector<PictureRelock*> owners;
+    for (auto& relock : relocks) {
+        if (!relock.going())
+            continue;
+        for (const auto& tile : relock.entry.oldTiles) {
+            if (std::find(relock.entry.newTiles.begin(), relock.entry.newTiles.end(), tile)
+                == relock.entry.newTiles.end()) {
+                oldTiles.push_back(relock.set.tile(tile));
+                owners.push_back(&relock);
+                taken.remove(tile);
+            }
+        }
+    }
+    const auto failures = files.removeFiles(oldTiles);
+    for (std::size_t k = 0; k < failures.size(); ++k) {
+        if (!failures[k].empty()) {
+            // Locked anew all the same; the record leads the next command
+            // to the old tile left.
+            if (owners[k]->outcome.failure.empty())
+                owners[k]->outcome.failure = failures[k];
+            cleanEnd = false;
+        }
+    }
+    try {
+        if (cleanEnd)
+            removeRecord(files, record, RecordRemoval::Unflushed);
+    } catch (const std::exception& error) {
+        // Every picture is locked, by its new lock; the record is settled
+        // again by the next command, which changes nothing.
+        for (auto& relock : relocks) {
+            if (relock.going())
+                relock.outcome.failure = failureText(error);
+        }
+    }
+    return outcomes();
 }
 
 void FolderNames::readOnce(const EngineContext& context)

@@ -108,11 +108,13 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
     }
     writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
-    // For the whole group: the pictures back in the site folder, then the
-    // pages, then the scripts and tiles of the pictures whose page went;
-    // one flush pass at the end. Nothing needs to reach the disk in
-    // between: the backups stay where they are, and the record lets the
-    // next command finish any unlock a crash cuts short.
+    // For the whole group: the pictures back in the site folder and made
+    // durable together, in the group's one flush pass; only then the pages,
+    // then the scripts and tiles of the pictures whose page went. A page is
+    // never gone while its picture's bytes may not be on disk. The removals
+    // need no flush of their own: the backups stay where they are, and the
+    // record (removed unflushed) lets the next command finish or undo any
+    // unlock a crash or a power cut leaves half-way.
     bool cleanEnd = true;
     PictureTurns turns(beforePicture);
     std::vector<fs::path> restored;
@@ -132,6 +134,20 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         } catch (const std::exception& error) {
             unlock.outcome.failure = failureText(error);
             cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
+        }
+    }
+
+    try {
+        if (!restored.empty())
+            files.flushAll(restored, {context.workingfolder});
+    } catch (const std::exception& error) {
+        // Not known to be on disk: every unlock of the group is undone, its
+        // page and picture copy settled by the record.
+        for (auto& unlock : unlocks) {
+            if (unlock.going()) {
+                unlock.outcome.failure = failureText(error);
+                cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
+            }
         }
     }
 
@@ -175,18 +191,14 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
     if (!removeAll(restOfUnlock).empty())
         cleanEnd = false;
 
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    for (auto& unlock : unlocks)
+        unlock.outcome.done = unlock.going();
     try {
-        std::vector<fs::path> folders{context.workingfolder};
-        if (files.isDirectory(tileFolder))
-            folders.push_back(tileFolder);
-        files.flushAll(restored, folders);
-        for (auto& unlock : unlocks)
-            unlock.outcome.done = unlock.going();
         if (cleanEnd)
             removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
-        // Not known to be on disk; the record leads the next command to it.
+        // Every picture is whole; the record leads the next command to the
+        // rest of its lock's files.
         for (auto& unlock : unlocks) {
             if (unlock.going())
                 unlock.outcome.failure = failureText(error);

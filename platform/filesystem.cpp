@@ -374,6 +374,42 @@ void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view by
     writeNew(path, bytes, false);
 }
 
+fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string_view bytes)
+{
+    const fs::path temporary = temporaryBeside(target);
+    faults::reach(faults::Change::WriteTemporary, target);
+    int error = 0;
+    {
+        Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (out.get() < 0)
+            throw fileFailure("write", target, errno);
+        error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw fileFailure("write", target, error);
+    }
+    return temporary;
+}
+
+void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
+{
+    try {
+        faults::reach(faults::Change::Rename, target);
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error)
+            throw fileFailure("write", target, error.value());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
 void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders)
 {
     for (const auto& file : files)

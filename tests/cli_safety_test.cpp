@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace tavrel {
 namespace {
@@ -172,6 +174,80 @@ TEST(CliNames, LongNamesAndControlCharactersRoundTripAndPrintOnOneLine)
     EXPECT_EQ(result.status, 0) << result.errors;
     for (const auto& [name, bytes] : originals)
         EXPECT_EQ(readBytes(cli.site / name), bytes);
+}
+
+// status while another command is half-way through a group (paused at each
+// of its changes in turn): each picture is listed once, in its committed
+// state, and the note tells that another command is at work.
+TEST(CliConcurrency, StatusDuringAGroupListsEachPictureOnce)
+{
+    const struct {
+        const char* verb;
+        bool lockedFirst;
+    } commands[] = {{"lock", false}, {"unlock", true}};
+    for (const auto& command : commands) {
+        int finishedAt = 0;
+        bool sawHalfWay = false;
+        for (int n = 1; n < 200 && finishedAt == 0; ++n) {
+            SCOPED_TRACE(std::string(command.verb) + " paused at change " + std::to_string(n));
+            Cli cli;
+            ASSERT_EQ(cli.run("options --mosaic reinforced").status, 0);
+            const Originals originals = cli.putPictures({{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}, {"d.gif", 30}});
+            if (command.lockedFirst) {
+                ASSERT_EQ(cli.run("lock " + cli.siteArg() + " --all").status, 0);
+            }
+            // The command pauses itself at change n; status runs while it
+            // is paused (or after it ended, when it makes fewer changes).
+            const std::string script =
+                "{\n(TAVREL_TEST_STOP_AT_CHANGE=" + std::to_string(n) + " exec "
+                + cli.command(std::string(command.verb) + " " + cli.siteArg() + " --all")
+                + " >/dev/null 2>&1) & pid=$!\n"
+                  "while kill -0 $pid 2>/dev/null && [ \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" != T ]; do "
+                  "sleep 0.005; done\n"
+                  "if kill -0 $pid 2>/dev/null; then echo paused; ls "
+                + cli.siteArg() + " | sed 's/^/file /'; fi\n" + cli.command("status " + cli.siteArg())
+                + "\necho \"status $?\"\nkill -CONT $pid 2>/dev/null; wait $pid; echo \"command $?\"\n}";
+            const auto result = test::runShell(script);
+            std::map<std::string, int> listed;
+            std::set<std::string> files;
+            bool paused = false;
+            std::string statusLine, commandLine;
+            std::istringstream lines(result.output);
+            for (std::string line; std::getline(lines, line);) {
+                if (line == "paused")
+                    paused = true;
+                else if (line.rfind("file ", 0) == 0)
+                    files.insert(line.substr(5));
+                else if (line.rfind("locked ", 0) == 0)
+                    ++listed[line.substr(7)];
+                else if (line.rfind("unlocked ", 0) == 0)
+                    ++listed[line.substr(9)];
+                else if (line.rfind("status ", 0) == 0)
+                    statusLine = line;
+                else if (line.rfind("command ", 0) == 0)
+                    commandLine = line;
+            }
+            EXPECT_EQ(statusLine, "status 0") << result.errors;
+            EXPECT_EQ(commandLine, "command 0") << result.errors;
+            for (const auto& [name, bytes] : originals)
+                EXPECT_EQ(listed[name], 1) << name << " in:\n" << result.output;
+            EXPECT_EQ(listed.size(), originals.size()) << result.output;
+            bool halfWay = false;
+            for (const auto& [name, bytes] : originals)
+                halfWay = halfWay || (files.count(name) && files.count(name + ".htm"));
+            if (halfWay) {
+                sawHalfWay = true;
+                EXPECT_NE(result.errors.find("another Tavrel is working on the site folder"), std::string::npos)
+                    << result.errors;
+            }
+            if (!paused)
+                finishedAt = n;
+            for (const auto& problem : test::siteProblems(cli.site, cli.program, originals))
+                ADD_FAILURE() << problem;
+        }
+        EXPECT_GT(finishedAt, 10) << command.verb << " makes its changes";
+        EXPECT_TRUE(sawHalfWay) << command.verb << " was never caught half-way through its group";
+    }
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ const Scenario scenarios[] = {
          return originals;
      },
      [](EngineHarness& h) { return h.lock("photo.jpg"); }},
+    {"RelockOfAGroup",
+     [](EngineHarness& h) {
+         h.useMosaic(100);
+         auto originals = putPictures(h, {{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}, {"d.jpg", 250}});
+         EXPECT_TRUE(lockAll(h));
+         return originals;
+     },
+     lockAll},
     {"BatchLockOfFivePictures",
      [](EngineHarness& h) {
          h.useMosaic(199);
@@ -148,6 +156,38 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
 
 INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+// An unlock makes each restored picture durable before its page goes: a
+// power cut never leaves a picture without its page and without its bytes.
+TEST(UnlockOrder, EachPictureIsFlushedBeforeItsPageIsRemoved)
+{
+    EngineHarness h;
+    h.useMosaic(100);
+    const Originals originals = putPictures(h, {{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}});
+    ASSERT_TRUE(lockAll(h));
+    std::vector<ChangePoint> points;
+    {
+        FaultInjector recorder(h.root.path(), FaultInjector::Mode::Record);
+        ASSERT_TRUE(runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+        points = recorder.seen();
+    }
+    const auto firstAt = [&](faults::Change change, const std::string& target) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (points[i].change == change && points[i].target == target)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    for (const auto& [name, bytes] : originals) {
+        SCOPED_TRACE(name);
+        const long flushed = firstAt(faults::Change::FlushFile, "site/" + name);
+        const long pageGone = firstAt(faults::Change::Remove, "site/" + name + ".htm");
+        ASSERT_GE(flushed, 0);
+        ASSERT_GE(pageGone, 0);
+        EXPECT_LT(flushed, pageGone);
+        EXPECT_EQ(test::readBytes(h.site / name), bytes);
+    }
+}
 
 }  // namespace
 }  // namespace tavrel

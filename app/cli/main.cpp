@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -191,6 +192,37 @@ std::string jsonString(std::string_view text)
     return out + "\"";
 }
 
+// The pictures of a folder for status, each once. A picture both beside
+// its page and in the folder is half-way through a lock or an unlock: when
+// another command is at work on the folder, it is listed in its committed
+// state (locked while its page is there: the page is written before the
+// picture goes, and goes only after the picture is back), with a note.
+// Otherwise the listing is taken again under the site lock, as it stands.
+std::vector<NavigatorNode> statusNodes(const SiteFolder& folder, const fs::path& programFolder, Terminal& terminal)
+{
+    std::vector<NavigatorNode> nodes = siteNodes(folder.path, realFileSystem());
+    std::map<std::string, std::size_t> seen;
+    bool twice = false;
+    for (const auto& node : nodes)
+        twice = !seen.emplace(node.text, 0).second || twice;
+    if (!twice)
+        return nodes;
+    if (const auto idle = SiteLock::tryTake(siteLockFile(folder.path, programFolder)))
+        return siteNodes(folder.path, realFileSystem());
+    terminal.warning("another Tavrel is working on the site folder " + displayPath(folder.path)
+                     + "; a picture it is changing is listed as last committed");
+    std::vector<NavigatorNode> once;
+    seen.clear();
+    for (const auto& node : nodes) {
+        const auto [at, added] = seen.emplace(node.text, once.size());
+        if (added)
+            once.push_back(node);
+        else
+            once[at->second].locked = once[at->second].locked || node.locked;
+    }
+    return once;
+}
+
 int status(const Request& request, const fs::path& programFolder)
 {
     Terminal terminal(request.quiet);
@@ -198,7 +230,7 @@ int status(const Request& request, const fs::path& programFolder)
     std::vector<std::pair<std::string, bool>> pictures;
     for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
         try {
-            for (const auto& node : siteNodes(folder.path, realFileSystem()))
+            for (const auto& node : statusNodes(folder, programFolder, terminal))
                 pictures.emplace_back(sitePath(folder.relative, node.text), node.locked);
         } catch (const Failure& failure) {
             if (folder.relative.empty())

@@ -75,9 +75,29 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                       const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
 
+// The pictures of one site folder in a group that spans several.
+struct FolderPictures {
+    const EngineContext* context = nullptr;
+    std::vector<LockRequest> requests;
+    FolderNames* names = nullptr;  // as for lockGroup
+};
+
+// lockGroup over the pictures of several site folders (their sites opened
+// by the caller) as one group: a transaction record per folder, but the
+// records of all folders, and then their files, flushed together, one
+// flush pass for the whole group. beforePicture is told the index of each
+// picture counting through all folders in order. Answers the outcomes
+// folder by folder.
+std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPictures>& folders,
+                                                     const BeforePicture& beforePicture = {});
+
 // Unlocks the locked pictures of requests, the same way.
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                         const BeforePicture& beforePicture = {});
+
+// unlockGroup over the pictures of several site folders, as lockFolders.
+std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
+                                                       const BeforePicture& beforePicture = {});
 
 // The outcome's failure as a sentence for the user: what() of the error,
 // or a plain sentence for errors without one (no memory).

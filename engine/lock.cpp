@@ -128,6 +128,7 @@ struct PictureLock {
     std::optional<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
     bool planned = false;
+    std::size_t folder = 0;  // its folder in the group
     bool failed() const { return !outcome.failure.empty(); }
 };
 
@@ -272,56 +273,158 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                       const BeforePicture& beforePicture, FolderNames* names)
 {
-    FileSystem& files = context.files;
-    std::vector<PictureLock> locks(requests.size());
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        locks[i].request = requests[i];
-        locks[i].set = filesOf(context, requests[i].name);
+    return lockFolders({FolderPictures{&context, requests, names}}, beforePicture).front();
+}
+
+std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPictures>& folders,
+                                                     const BeforePicture& beforePicture)
+{
+    std::vector<std::vector<PictureOutcome>> result(folders.size());
+    if (folders.empty())
+        return result;
+    FileSystem& files = folders.front().context->files;
+
+    // What the group keeps of each of its folders.
+    struct Folder {
+        const EngineContext* context = nullptr;
+        FolderNames ownNames;
+        FolderNames* names = nullptr;
+        JournalRecord record;
+        bool cleanEnd = true;
+        fs::path tileFolder;
+        fs::path backups;
+        std::optional<fs::path> sums;  // its backup record, written anew beside the old one
+    };
+    std::vector<Folder> state(folders.size());
+    std::vector<PictureLock> locks;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        Folder& folder = state[f];
+        folder.context = folders[f].context;
+        const EngineContext& context = *folder.context;
+        folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
+        folder.record = JournalRecord{{}, context.workingfolder, {}};
+        folder.tileFolder = tileFolderOf(context.workingfolder);
+        folder.backups = siteBackupFolder(context.workingfolder, context.programFolder);
+        for (const auto& request : folders[f].requests) {
+            PictureLock lock;
+            lock.request = request;
+            lock.set = filesOf(context, request.name);
+            lock.folder = f;
+            locks.push_back(std::move(lock));
+        }
     }
-    context.random.seedFromTimeOfDay();
-    const fs::path backups = siteBackupFolder(context.workingfolder, context.programFolder);
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    const auto contextOf = [&](const PictureLock& lock) -> const EngineContext& { return *state[lock.folder].context; };
+    const auto outcomes = [&] {
+        for (auto& each : result)
+            each.clear();
+        for (const auto& lock : locks)
+            result[lock.folder].push_back(lock.outcome);
+        return result;
+    };
 
     // The names in use are read once for the whole group, or the command.
-    FolderNames ownNames;
-    FolderNames& inUse = names ? *names : ownNames;
-    inUse.readOnce(context);
-    TakenNames& taken = inUse.tiles;
-    std::unordered_set<std::string>& siteNames = inUse.siteLowered;
-
-    JournalRecord record{{}, context.workingfolder, {}};
+    for (auto& folder : state) {
+        folder.context->random.seedFromTimeOfDay();
+        folder.names->readOnce(*folder.context);
+    }
     for (auto& lock : locks) {
+        Folder& folder = state[lock.folder];
         try {
-            planLock(lock, context, taken, siteNames);
+            planLock(lock, *folder.context, folder.names->tiles, folder.names->siteLowered);
             if (lock.planned)
-                record.entries.push_back(lock.entry);
+                folder.record.entries.push_back(lock.entry);
         } catch (const std::exception& error) {
             lock.outcome.started = true;
             lock.outcome.failure = failureText(error);
         }
     }
-    if (record.entries.empty()) {
-        std::vector<PictureOutcome> outcomes;
-        PictureTurns turns(beforePicture);
-        for (std::size_t i = 0; i < locks.size(); ++i) {
-            turns.next(i);
-            outcomes.push_back(locks[i].outcome);
+    // Nothing is written for a folder whose every picture is refused. The
+    // records of all folders are flushed together, with the tile folders
+    // and their guard pages, before the first change to any site folder.
+    std::vector<fs::path> madeFirst;
+    std::vector<fs::path> flushedFolders;
+    const auto addFolder = [](std::vector<fs::path>& list, const fs::path& folder) {
+        if (std::find(list.begin(), list.end(), folder) == list.end())
+            list.push_back(folder);
+    };
+    bool anyStarts = false;
+    for (auto& folder : state) {
+        if (folder.record.entries.empty())
+            continue;
+        const EngineContext& context = *folder.context;
+        try {
+            ensureFolder(files, folder.tileFolder);
+            const fs::path guard = folder.tileFolder / std::string(guardPageName);
+            if (!files.exists(guard)) {
+                files.writeNewFileUnflushed(guard, guardPageText());
+                madeFirst.push_back(guard);
+            }
+            ensureFolder(files, backupFolder(context.programFolder));
+            ensureFolder(files, folder.backups);
+            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record);
+            madeFirst.push_back(folder.record.file);
+            addFolder(flushedFolders, folder.record.file.parent_path());
+            addFolder(flushedFolders, folder.tileFolder);
+            addFolder(flushedFolders, folder.backups);
+            addFolder(flushedFolders, context.workingfolder);
+            anyStarts = true;
+        } catch (const std::exception& error) {
+            // This folder's pictures are not started; the others go on.
+            if (!folder.record.file.empty()) {
+                std::error_code ignored;
+                fs::remove(folder.record.file, ignored);
+            }
+            folder.record.entries.clear();
+            for (auto& lock : locks) {
+                if (lock.planned && state[lock.folder].context == folder.context) {
+                    lock.planned = false;
+                    lock.outcome.started = true;
+                    lock.outcome.failure = failureText(error);
+                }
+            }
         }
-        return outcomes;
     }
-    // Nothing is written for a group whose every picture is refused.
-    checktilefolder(context);
-    ensureFolder(files, backupFolder(context.programFolder));
-    ensureFolder(files, backups);
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+    if (anyStarts) {
+        try {
+            files.flushAll(madeFirst, flushedFolders);
+        } catch (const std::exception& error) {
+            // Nothing changed in any site folder: the records go again.
+            for (auto& folder : state) {
+                if (!folder.record.entries.empty()) {
+                    try {
+                        removeRecord(files, folder.record, RecordRemoval::Unflushed);
+                    } catch (const std::exception&) {
+                        // Settled by the next command, which finds nothing to do.
+                    }
+                }
+            }
+            for (auto& lock : locks) {
+                if (lock.planned) {
+                    lock.planned = false;
+                    lock.outcome.started = true;
+                    lock.outcome.failure = failureText(error);
+                }
+            }
+            anyStarts = false;
+        }
+    }
+    if (!anyStarts) {
+        PictureTurns turns(beforePicture);
+        for (std::size_t i = 0; i < locks.size(); ++i)
+            turns.next(i);
+        return outcomes();
+    }
 
     // In order, for the whole group: backups, tiles and scripts written, all
     // flushed at once; then the pages, flushed at once, which commits each
-    // picture; then the pictures leave the site folder.
+    // picture; then the pictures leave their site folders.
     PictureTurns turns(beforePicture);
-    bool cleanEnd = true;
     std::vector<fs::path> written;
     std::optional<ReadAhead> ahead;
+    const auto settle = [&](PictureLock& lock) {
+        Folder& folder = state[lock.folder];
+        folder.cleanEnd = settleEntryQuietly(*folder.context, lock.entry) && folder.cleanEnd;
+    };
     for (std::size_t i = 0; i < locks.size(); ++i) {
         PictureLock& lock = locks[i];
         // One refused or done already is still told in its turn.
@@ -330,6 +433,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (!lock.planned)
             continue;
         lock.outcome.started = true;
+        const EngineContext& context = contextOf(lock);
         try {
             // While this picture is cut on both cores, the next one to be
             // cut is read and decoded, band by band as this one's memory
@@ -358,7 +462,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
                 if (!locks[j].planned)
                     continue;
                 try {
-                    ahead = readAhead(locks[j], j, context, pace);
+                    ahead = readAhead(locks[j], j, contextOf(locks[j]), pace);
                 } catch (const std::exception&) {
                     // Read again in its turn, where its failure is told.
                 }
@@ -368,7 +472,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+            settle(lock);
         }
     }
     ahead.reset();
@@ -377,13 +481,19 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             if (lock.planned && lock.outcome.started && !lock.failed()) {
                 lock.outcome.failure = failureText(error);
                 lock.outcome.done = false;
-                cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+                settle(lock);
             }
         }
     };
     const auto going = [](const PictureLock& lock) { return lock.planned && lock.outcome.started && !lock.failed(); };
+
+    std::vector<fs::path> siteFolders;
+    for (const auto& folder : state) {
+        if (!folder.record.entries.empty())
+            siteFolders.push_back(folder.context->workingfolder);
+    }
     try {
-        files.flushAll(written, {tileFolder, backups, context.workingfolder});
+        files.flushAll(written, flushedFolders);
     } catch (const std::exception& error) {
         failAll(error);
     }
@@ -396,15 +506,64 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+            settle(lock);
         }
     }
-    if (!pages.empty()) {
+    // What each backup holds, for verify: each folder's backup record is
+    // written anew beside the old one, flushed with the pages and put in
+    // place once they are on disk. Until the record of the transaction goes,
+    // a crash leads the recovery to write the lines.
+    const auto failFolder = [&](std::size_t f, const std::exception& error) {
+        for (auto& lock : locks) {
+            if (lock.folder == f && going(lock)) {
+                lock.outcome.failure = failureText(error);
+                settle(lock);
+            }
+        }
+    };
+    std::vector<fs::path> sumFolders;
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
         try {
-            files.flushAll(pages, {context.workingfolder});
+            std::map<std::string, BackupSum> sums;
+            for (const auto& lock : locks) {
+                if (lock.folder == f && going(lock))
+                    sums[lock.request.name] = lock.backupSum ? *lock.backupSum : sumOfFile(files, lock.set.backup);
+            }
+            if (sums.empty())
+                continue;
+            const fs::path file = backupRecordFile(folder.context->workingfolder, folder.context->programFolder);
+            BackupRecord record = readBackupRecord(files, file);
+            for (auto& [name, sum] : sums)
+                record.sums[name] = std::move(sum);
+            folder.sums = files.writeTemporaryUnflushed(file, backupRecordText(record));
+            pages.push_back(*folder.sums);
+            addFolder(sumFolders, file.parent_path());
+        } catch (const std::exception& error) {
+            failFolder(f, error);
+        }
+    }
+    const auto dropSums = [&] {
+        for (auto& folder : state) {
+            if (folder.sums) {
+                std::error_code ignored;
+                fs::remove(*folder.sums, ignored);
+                folder.sums.reset();
+            }
+        }
+    };
+    if (!pages.empty()) {
+        std::vector<fs::path> pageFolders = siteFolders;
+        for (const auto& folder : sumFolders)
+            addFolder(pageFolders, folder);
+        try {
+            files.flushAll(pages, pageFolders);
         } catch (const std::exception& error) {
             // Not known to be on disk: not committed. Undone, pages first.
+            dropSums();
             for (const auto& page : pages) {
+                if (isTemporaryName(page.filename().string()))
+                    continue;
                 try {
                     files.removeFile(page);
                 } catch (const std::exception&) {
@@ -412,6 +571,24 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             }
             failAll(error);
         }
+    }
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
+        if (!folder.sums)
+            continue;
+        try {
+            files.replaceWith(*folder.sums,
+                              backupRecordFile(folder.context->workingfolder, folder.context->programFolder));
+        } catch (const std::exception& error) {
+            // Locked all the same; the record leads the recovery to the
+            // lines and to the pictures, left beside their pages till then.
+            folder.cleanEnd = false;
+            for (auto& lock : locks) {
+                if (lock.folder == f && going(lock))
+                    lock.outcome.failure = failureText(error);
+            }
+        }
+        folder.sums.reset();
     }
     std::vector<fs::path> originals;
     std::vector<PictureLock*> owners;
@@ -422,44 +599,33 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         }
     }
     const auto failures = files.removeFiles(originals);
-    const bool removed = !originals.empty();
     for (std::size_t k = 0; k < owners.size(); ++k) {
         if (failures[k].empty()) {
             owners[k]->outcome.done = true;
         } else {
             // Locked all the same: the recovery removes the picture later.
             owners[k]->outcome.failure = failures[k];
-            cleanEnd = false;
+            state[owners[k]->folder].cleanEnd = false;
         }
     }
     try {
-        if (removed)
-            files.flushFolder(context.workingfolder);
-        // What each backup holds, for verify, before the record goes: until
-        // then a crash leads the recovery to write it.
-        std::vector<std::string> locked;
-        std::map<std::string, BackupSum> sums;
-        for (const auto& lock : locks) {
-            if (lock.outcome.done && !lock.failed()) {
-                locked.push_back(lock.request.name);
-                if (lock.backupSum)
-                    sums[lock.request.name] = *lock.backupSum;
-            }
+        // The pictures gone and the backup records in place, on disk before
+        // the records go.
+        std::vector<fs::path> lastFolders = originals.empty() ? std::vector<fs::path>() : siteFolders;
+        for (const auto& folder : sumFolders)
+            addFolder(lastFolders, folder);
+        if (!lastFolders.empty())
+            files.flushAll({}, lastFolders);
+        for (auto& folder : state) {
+            if (folder.cleanEnd && !folder.record.entries.empty())
+                removeRecord(files, folder.record, RecordRemoval::Unflushed);
         }
-        if (!locked.empty())
-            recordBackups(context, locked, sums);
-        if (cleanEnd)
-            removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
         // Every picture is whole or locked; the record lets the next command
         // make sure of it.
         failAll(error);
     }
-
-    std::vector<PictureOutcome> outcomes;
-    for (const auto& lock : locks)
-        outcomes.push_back(lock.outcome);
-    return outcomes;
+    return outcomes();
 }
 
 bool lockpicture(const LockRequest& request, const EngineContext& context)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -374,6 +376,28 @@ void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view by
     writeNew(path, bytes, false);
 }
 
+namespace {
+
+// The file each temporary file of writeTemporaryUnflushed will replace, so
+// that its flush passes the fault point of the file it is about.
+std::mutex replacingMutex;
+std::map<fs::path, fs::path> replacing;
+
+fs::path replacedBy(const fs::path& file)
+{
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    const auto found = replacing.find(file);
+    return found == replacing.end() ? file : found->second;
+}
+
+void forget(const fs::path& temporary)
+{
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    replacing.erase(temporary);
+}
+
+}  // namespace
+
 fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string_view bytes)
 {
     const fs::path temporary = temporaryBeside(target);
@@ -392,11 +416,14 @@ fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string
         fs::remove(temporary, ignored);
         throw fileFailure("write", target, error);
     }
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    replacing[temporary] = target;
     return temporary;
 }
 
 void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
 {
+    forget(temporary);
     try {
         faults::reach(faults::Change::Rename, target);
         std::error_code error;
@@ -413,7 +440,7 @@ void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
 void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders)
 {
     for (const auto& file : files)
-        faults::reach(faults::Change::FlushFile, file);
+        faults::reach(faults::Change::FlushFile, replacedBy(file));
     for (const auto& folder : folders)
         faults::reach(faults::Change::FlushFolder, folder);
 #ifdef __linux__

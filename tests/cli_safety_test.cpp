@@ -107,6 +107,65 @@ TEST(CliCrash, KilledAtAnyFileChangeTheNextCommandRepairsTheSite)
     }
 }
 
+// A recursive run's groups span folders: killed at any of its changes, the
+// next command leaves every picture of every folder whole or locked.
+TEST(CliCrash, KilledAtAnyChangeOfARecursiveRunEveryFolderIsSound)
+{
+    const std::vector<std::string> subfolders = {"", "sub", "sub/deep"};
+    const auto putTree = [&](const Cli& cli) {
+        EXPECT_EQ(cli.run("options --mosaic reinforced").status, 0);
+        std::map<std::string, Originals> tree;
+        for (const auto& sub : subfolders) {
+            const fs::path folder = sub.empty() ? cli.site : cli.site / sub;
+            fs::create_directories(folder);
+            const auto jpeg = folder / "photo.jpg";
+            const auto gif = folder / "logo.gif";
+            test::writeJpeg(test::testPicture(sub.empty() ? 300 : 60, sub.empty() ? 225 : 45), jpeg);
+            test::writeGif(test::testPicture(40, 30), gif);
+            tree[sub] = {{"photo.jpg", readBytes(jpeg)}, {"logo.gif", readBytes(gif)}};
+        }
+        return tree;
+    };
+    const struct {
+        const char* verb;
+        bool lockedFirst;
+    } runs[] = {{"lock", false}, {"unlock", true}, {"lock", true}};
+    const std::string nextVerbs[] = {"status", "unlock", "lock"};
+    for (const auto& run : runs) {
+        int finishedAt = 0;
+        for (int n = 1; n < 400 && finishedAt == 0; ++n) {
+            SCOPED_TRACE(std::string(run.verb) + (run.lockedFirst ? " of locked pictures" : "") + " killed at change "
+                         + std::to_string(n));
+            Cli cli;
+            const auto tree = putTree(cli);
+            if (run.lockedFirst) {
+                ASSERT_EQ(cli.run("lock -r " + cli.siteArg() + " --all").status, 0);
+            }
+            const auto result =
+                test::runShell("TAVREL_TEST_KILL_AT_CHANGE=" + std::to_string(n) + " "
+                               + cli.command(std::string(run.verb) + " -r " + cli.siteArg() + " --all"));
+            if (!killed(result)) {
+                EXPECT_EQ(result.status, 0) << result.errors;
+                finishedAt = n;
+            }
+            const std::string next = nextVerbs[static_cast<std::size_t>(n) % 3];
+            const auto after = cli.run(next + " -r " + cli.siteArg() + (next == "status" ? "" : " --all"));
+            EXPECT_EQ(after.status, 0) << next << ": " << after.errors;
+            for (const auto& [sub, originals] : tree) {
+                for (const auto& problem :
+                     test::siteProblems(sub.empty() ? cli.site : cli.site / sub, cli.program, originals))
+                    ADD_FAILURE() << (sub.empty() ? "." : sub) << ": " << problem;
+            }
+            EXPECT_EQ(cli.run("unlock -r " + cli.siteArg() + " --all").status, 0);
+            for (const auto& [sub, originals] : tree) {
+                for (const auto& [name, bytes] : originals)
+                    EXPECT_EQ(readBytes((sub.empty() ? cli.site : cli.site / sub) / name), bytes) << sub << "/" << name;
+            }
+        }
+        EXPECT_GT(finishedAt, 10) << run.verb << " makes its changes";
+    }
+}
+
 TEST(CliConcurrency, ASecondProcessWaitsForTheFirstOrStopsChangingNothing)
 {
     Cli cli;

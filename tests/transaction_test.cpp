@@ -157,6 +157,79 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
 INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& param) { return param.param.name; });
 
+// A run over several folders shares its groups between them: a failure or
+// a crash at any of its changes leaves every folder sound.
+TEST(FoldersTogether, FailedOrCrashedAtAnyChangeEveryFolderIsSound)
+{
+    const std::vector<std::string> subs = {"", "sub"};
+    const auto setUp = [&](EngineHarness& h, bool locked) {
+        h.useMosaic(100);
+        std::map<std::string, Originals> tree;
+        for (const auto& sub : subs) {
+            const fs::path folder = sub.empty() ? h.site : h.site / sub;
+            fs::create_directories(folder);
+            test::writeJpeg(test::testPicture(300, 225), folder / "a.jpg");
+            test::writeGif(test::testPicture(40, 30), folder / "b.gif");
+            tree[sub] = {{"a.jpg", test::readBytes(folder / "a.jpg")}, {"b.gif", test::readBytes(folder / "b.gif")}};
+        }
+        if (locked) {
+            for (const auto& sub : subs) {
+                const fs::path folder = sub.empty() ? h.site : h.site / sub;
+                EXPECT_TRUE(
+                    runCommand(Command::Lock, siteNodes(folder, realFileSystem()), h.contextFor(folder)).empty());
+            }
+        }
+        return tree;
+    };
+    const auto run = [&](EngineHarness& h, Command command) {
+        std::vector<FolderCommand> folders;
+        for (const auto& sub : subs) {
+            const fs::path folder = sub.empty() ? h.site : h.site / sub;
+            folders.push_back(FolderCommand{h.contextFor(folder), siteNodes(folder, realFileSystem())});
+        }
+        bool done = true;
+        for (const auto& names : runOnFolders(command, folders))
+            done = done && names.empty();
+        return done;
+    };
+    for (const Command command : {Command::Lock, Command::Unlock}) {
+        const bool locked = command == Command::Unlock;
+        std::vector<ChangePoint> points;
+        {
+            EngineHarness h;
+            setUp(h, locked);
+            FaultInjector recorder(h.root.path(), FaultInjector::Mode::Record);
+            ASSERT_TRUE(run(h, command));
+            points = recorder.seen();
+        }
+        for (const auto mode : {FaultInjector::Mode::Fail, FaultInjector::Mode::Crash}) {
+            for (const auto& point : points) {
+                SCOPED_TRACE(std::string(locked ? "unlock: " : "lock: ")
+                             + (mode == FaultInjector::Mode::Fail ? "failed " : "crashed at ") + point.describe());
+                EngineHarness h;
+                const auto tree = setUp(h, locked);
+                bool done = false;
+                {
+                    FaultInjector injector(h.root.path(), mode, point);
+                    done = run(h, command);
+                    ASSERT_TRUE(injector.fired()) << "the run took another road";
+                }
+                EXPECT_FALSE(done) << "a failure was reported as success";
+                for (const auto& [sub, originals] : tree) {
+                    const fs::path folder = sub.empty() ? h.site : h.site / sub;
+                    recoverSite(h.contextFor(folder));
+                    for (const auto& problem : test::siteProblems(folder, h.program, originals))
+                        ADD_FAILURE() << (sub.empty() ? "." : sub) << ": " << problem;
+                    EXPECT_TRUE(
+                        runCommand(Command::Unlock, siteNodes(folder, realFileSystem()), h.contextFor(folder)).empty());
+                    for (const auto& [name, bytes] : originals)
+                        EXPECT_EQ(test::readBytes(folder / name), bytes) << sub << "/" << name;
+                }
+            }
+        }
+    }
+}
+
 // An unlock makes each restored picture durable before its page goes: a
 // power cut never leaves a picture without its page and without its bytes.
 TEST(UnlockOrder, EachPictureIsFlushedBeforeItsPageIsRemoved)

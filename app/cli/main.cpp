@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -319,24 +320,29 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     const ProtectionOptions options = loadOrWarn(programFolder, terminal);
     RandomGenerator random;
     terminal.startBatch(command == Command::Lock ? "Locking" : "Unlocking", total);
-    std::size_t done = 0;
+    // All folders in one run, so that their groups span folders.
+    std::vector<std::unique_ptr<PrefixedMessages>> messages;
+    std::vector<FolderCommand> folders;
+    std::vector<const SiteFolder*> folderOf;
     for (const auto& [folder, ticked] : work) {
         if (ticked.empty())
             continue;
-        PrefixedMessages messages(terminal, folderPrefix(folder.relative));
-        const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
-        CommandProgress progress;
-        if (terminal.showsProgress()) {
-            progress = [&, &relative = folder.relative](std::size_t i, std::size_t count, const std::string& name) {
-                if (i < count)
-                    terminal.progress(done + i, sitePath(relative, name));
-            };
-        }
-        const auto failed = runCommand(command, ticked, context, progress);
-        for (const auto& name : failed)
-            notDone.push_back(sitePath(folder.relative, name));
-        for (const auto& node : ticked)
-            done += command == Command::Lock || node.locked ? 1 : 0;
+        messages.push_back(std::make_unique<PrefixedMessages>(terminal, folderPrefix(folder.relative)));
+        folders.push_back(FolderCommand{
+            EngineContext{folder.path, programFolder, options, *messages.back(), realFileSystem(), random}, ticked});
+        folderOf.push_back(&folder);
+    }
+    std::size_t done = 0;
+    FolderProgress progress;
+    if (terminal.showsProgress()) {
+        progress = [&](std::size_t f, const std::string& name) {
+            terminal.progress(done++, sitePath(folderOf[f]->relative, name));
+        };
+    }
+    const auto failed = runOnFolders(command, folders, progress);
+    for (std::size_t f = 0; f < failed.size(); ++f) {
+        for (const auto& name : failed[f])
+            notDone.push_back(sitePath(folderOf[f]->relative, name));
     }
     terminal.endBatch();
 

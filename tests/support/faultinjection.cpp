@@ -1,7 +1,6 @@
 #include "support/faultinjection.h"
 
 #include "platform/failure.h"
-#include "platform/filesystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +26,6 @@ std::string normalised(const fs::path& root, const fs::path& target)
         text += text.empty() ? "" : "/";
         text += withoutSiteId(part.string());
     }
-    // A temporary file's name holds the process and a running number.
-    if (isTemporaryName(target.filename().string()))
-        text = text.substr(0, text.rfind('/') + 1) + "<temporary>";
     if (target.extension() == ".rec")
         text = text.substr(0, text.rfind('/')) + "/<record>";
     return text;

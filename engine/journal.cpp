@@ -117,12 +117,13 @@ std::optional<JournalRecord> parseRecord(std::string_view text)
 namespace {
 
 // A new file name for a record of folder, made when missing.
-fs::path newRecordFile(FileSystem& files, const fs::path& folder)
+fs::path newRecordFile(FileSystem& files, const fs::path& folder, bool flushed)
 {
     if (!files.isDirectory(folder)) {
         if (!files.isDirectory(folder.parent_path()))
-            files.createDirectory(folder.parent_path());
-        files.createDirectory(folder);
+            flushed ? files.createDirectory(folder.parent_path())
+                    : files.createDirectoryUnflushed(folder.parent_path());
+        flushed ? files.createDirectory(folder) : files.createDirectoryUnflushed(folder);
     }
     // Names sort in the order the records were made.
     static std::atomic<unsigned> counter{0};
@@ -137,13 +138,13 @@ fs::path newRecordFile(FileSystem& files, const fs::path& folder)
 
 void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& record)
 {
-    record.file = newRecordFile(files, folder);
+    record.file = newRecordFile(files, folder, true);
     files.writeFile(record.file, recordText(record));
 }
 
 void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record)
 {
-    record.file = newRecordFile(files, folder);
+    record.file = newRecordFile(files, folder, false);
     files.writeNewFileUnflushed(record.file, recordText(record));
 }
 

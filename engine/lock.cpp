@@ -21,12 +21,6 @@ namespace tavrel {
 
 namespace {
 
-void ensureFolder(FileSystem& files, const fs::path& folder)
-{
-    if (!files.isDirectory(folder))
-        files.createDirectory(folder);
-}
-
 // A cut coarser by one step: the longer side loses half its tiles.
 void coarsen(MosaicCut& cut)
 {
@@ -353,15 +347,28 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             continue;
         const EngineContext& context = *folder.context;
         try {
-            ensureFolder(files, folder.tileFolder);
+            // Folders made here are made durable by the flush below, with
+            // their parents.
+            const auto makeFolder = [&](const fs::path& made) {
+                if (files.isDirectory(made))
+                    return;
+                files.createDirectoryUnflushed(made);
+                addFolder(flushedFolders, made.parent_path());
+            };
+            makeFolder(folder.tileFolder);
             const fs::path guard = folder.tileFolder / std::string(guardPageName);
             if (!files.exists(guard)) {
                 files.writeNewFileUnflushed(guard, guardPageText());
                 madeFirst.push_back(guard);
             }
-            ensureFolder(files, backupFolder(context.programFolder));
-            ensureFolder(files, folder.backups);
-            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record);
+            makeFolder(backupFolder(context.programFolder));
+            makeFolder(folder.backups);
+            const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
+            if (!files.isDirectory(journal)) {
+                addFolder(flushedFolders, journal.parent_path());
+                addFolder(flushedFolders, journal.parent_path().parent_path());
+            }
+            writeRecordUnflushed(files, journal, folder.record);
             madeFirst.push_back(folder.record.file);
             addFolder(flushedFolders, folder.record.file.parent_path());
             addFolder(flushedFolders, folder.tileFolder);

@@ -269,12 +269,17 @@ std::string FileSystem::readFile(const fs::path& path)
 
 void FileSystem::createDirectory(const fs::path& dir)
 {
+    createDirectoryUnflushed(dir);
+    flushFolderOrThrow(dir.parent_path());
+}
+
+void FileSystem::createDirectoryUnflushed(const fs::path& dir)
+{
     faults::reach(faults::Change::CreateFolder, dir);
     std::error_code error;
     fs::create_directory(dir, error);
     if (error || !fs::is_directory(dir))
         throw fileFailure("create the folder", dir, error ? error.value() : ENOTDIR);
-    flushFolderOrThrow(dir.parent_path());
 }
 
 void FileSystem::writeFile(const fs::path& target, std::string_view bytes)

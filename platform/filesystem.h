@@ -35,6 +35,11 @@ public:
     // Creates dir (one level). Throws unless it exists afterwards.
     virtual void createDirectory(const fs::path& dir);
 
+    // createDirectory without flushing the parent folder: for the folders of
+    // a group, made durable by its flush pass (FileSystem::flushAll, given
+    // the parent).
+    virtual void createDirectoryUnflushed(const fs::path& dir);
+
     // Replaces target with bytes: written to a temporary file beside it,
     // flushed to disk, then renamed over target, so a crash leaves the old
     // file or the new one.

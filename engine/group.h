@@ -69,9 +69,9 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
 
 // Locks the unlocked pictures of requests (their locked flags are false).
 // Pictures refused or failing are reported in their outcome; the others go
-// on. Throws only when nothing of the group could be started (the tile or
-// backup folder cannot be made, the record cannot be written).
-// names, when given, is read on first use and kept up to date.
+// on; when nothing of the group can be started (the tile or backup folder
+// cannot be made, the record cannot be written) each picture's outcome
+// says why. names, when given, is read on first use and kept up to date.
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                       const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
 

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 #include <map>
+#include <system_error>
 #include <unordered_set>
 
 namespace tavrel {
@@ -119,7 +121,7 @@ struct PictureLock {
     JournalEntry entry;
     std::string extension;  // of its tiles
     std::vector<fs::path> written;
-    std::optional<BackupSum> backupSum;  // reckoned from the bytes read for its cut
+    std::shared_future<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
     bool planned = false;
     std::size_t folder = 0;  // its folder in the group
@@ -195,16 +197,40 @@ struct ReadAhead {
     std::size_t index = 0;
     MosaicCut cut;
     std::vector<std::string> messages;
-    std::optional<BackupSum> sum;
+    std::shared_future<BackupSum> sum;
 };
 
+std::shared_future<BackupSum> readySum(BackupSum sum)
+{
+    std::promise<BackupSum> ready;
+    ready.set_value(std::move(sum));
+    return ready.get_future().share();
+}
+
 // What the backup of a picture will hold, from the bytes read for its cut
-// (before they go to the decoder); nothing when they were not read.
-std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
+// (before they go to the decoder); nothing valid when they were not read.
+// A large picture's sum is reckoned on another core while it is decoded,
+// from a copy of its bytes that goes once the sum is done.
+std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 {
     if (!cut.jpeg)
-        return std::nullopt;
-    return sumOf(std::string_view(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size()));
+        return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size());
+    constexpr std::size_t worthAThread = 1 << 20;
+    if (bytes.size() >= worthAThread) {
+        try {
+            return std::async(std::launch::async,
+                              [copy = std::string(bytes)]() mutable {
+                                  BackupSum sum = sumOf(copy);
+                                  std::string().swap(copy);  // the task is kept with its result
+                                  return sum;
+                              })
+                .share();
+        } catch (const std::system_error&) {
+            // No second thread to be had: reckoned here.
+        }
+    }
+    return readySum(sumOf(bytes));
 }
 
 class CollectedMessages : public MessageSink {
@@ -242,8 +268,8 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     files.copyNewFile(lock.set.picture, lock.set.backup);
     lock.written.push_back(lock.set.backup);
 
-    if (!lock.backupSum)
-        lock.backupSum = sumOfFile(files, lock.set.picture);
+    if (!lock.backupSum.valid())
+        lock.backupSum = readySum(sumOfFile(files, lock.set.picture));
 
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
@@ -535,7 +561,8 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             std::map<std::string, BackupSum> sums;
             for (const auto& lock : locks) {
                 if (lock.folder == f && going(lock))
-                    sums[lock.request.name] = lock.backupSum ? *lock.backupSum : sumOfFile(files, lock.set.backup);
+                    sums[lock.request.name] =
+                        lock.backupSum.valid() ? lock.backupSum.get() : sumOfFile(files, lock.set.backup);
             }
             if (sums.empty())
                 continue;

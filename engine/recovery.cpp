@@ -335,7 +335,13 @@ void recoverSite(const EngineContext& context)
     }
     try {
         for (const auto& file : recordFiles(files, journal)) {
-            const auto record = parseRecord(files.readFile(file));
+            const std::string text = files.readFile(file);
+            const auto record = parseRecord(text);
+            if (!record && !isClosedRecord(text)) {
+                // Cut short before it was flushed: its work never began.
+                files.removeFile(file);
+                continue;
+            }
             if (!record) {
                 context.messages.warning(Message(
                     "The transaction record %1 cannot be read; it was left for you to look at.", displayPath(file)));

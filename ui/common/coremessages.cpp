@@ -72,6 +72,9 @@ constexpr std::array corePatterns = {
     QT_TRANSLATE_NOOP("tavrel::core", "The backup of %1"),
     QT_TRANSLATE_NOOP("tavrel::core", "The picture was locked"),
     QT_TRANSLATE_NOOP("tavrel::core", "The pictures were locked"),
+    QT_TRANSLATE_NOOP("tavrel::core", "The pictures were locked again"),
+    QT_TRANSLATE_NOOP("tavrel::core",
+                      "%1 is locked again, but its protected page could not be rewritten for the new page script: %2"),
     QT_TRANSLATE_NOOP("tavrel::core", "%1 is stored whole, not cut into a mosaic: %2"),
     QT_TRANSLATE_NOOP(
         "tavrel::core",

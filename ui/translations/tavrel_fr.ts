@@ -415,6 +415,14 @@
         <source>cannot check %1: %2</source>
         <translation>impossible de vérifier %1 : %2</translation>
     </message>
+    <message>
+        <source>The pictures were locked again</source>
+        <translation>Les images ont été verrouillées à nouveau</translation>
+    </message>
+    <message>
+        <source>%1 is locked again, but its protected page could not be rewritten for the new page script: %2</source>
+        <translation>%1 est verrouillée à nouveau, mais sa page protégée n&apos;a pas pu être réécrite pour le nouveau script de page : %2</translation>
+    </message>
 </context>
 <context>
     <name>tavrel::frmOptions</name>

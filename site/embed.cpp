@@ -713,23 +713,25 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
         const std::string written = splitAddress(trimmed(reference.url)).first;
         if (!seen.insert({reference.line, written}).second)
             continue;
-        std::string says;
+        Message says;
         if (!picture->responsive && page) {
-            says = "its page script is the classic one, which embed cannot put in place: choose the responsive "
-                   "page (tavrel-cli options --page responsive), lock it again, then embed again";
+            says = Message("its page script is the classic one, which embed cannot put in place: choose the responsive "
+                           "page (tavrel-cli options --page responsive), lock it again, then embed again");
         } else if (kind == SourceKind::Css) {
-            says = "a style sheet cannot show a protected picture: show it with an img in a page (embed then "
-                   "protects it) or leave it unlocked";
+            says = Message("a style sheet cannot show a protected picture: show it with an img in a page (embed then "
+                           "protects it) or leave it unlocked");
         } else if (kind == SourceKind::Script) {
-            says = "a script names it, which embed cannot follow: let the script open " + written
-                   + ".htm or leave it unlocked";
+            says = Message("a script names it, which embed cannot follow: let the script open %1.htm or leave it "
+                           "unlocked",
+                           written);
         } else if (!page) {
-            says = "embed edits .htm and .html pages only: show it here with <script src=\"" + written
-                   + ".JS\"></script> and link " + written + ".htm";
+            says = Message("embed edits .htm and .html pages only: show it here with <script src=\"%1.JS\"></script> "
+                           "and link %1.htm",
+                           written);
         } else {
-            says = "embed cannot change it here (a style url(), a script, or an attribute other than img src and "
-                   "srcset, source srcset and a href): show it with an img, or link "
-                   + written + ".htm";
+            says = Message("embed cannot change it here (a style url(), a script, or an attribute other than img src "
+                           "and srcset, source srcset and a href): show it with an img, or link %1.htm",
+                           written);
         }
         advice.push_back({AuditFinding{file, reference.line, written, false}, says});
     }
@@ -738,10 +740,12 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
     return advice;
 }
 
-std::string adviceLine(const EmbedAdvice& advice)
+Message adviceLine(const EmbedAdvice& advice)
 {
-    return advice.finding.file + ":" + std::to_string(advice.finding.line) + ": " + advice.finding.reference
-           + (advice.locked ? " is locked; " : ": ") + advice.advice;
+    const std::string line = std::to_string(advice.finding.line);
+    if (advice.locked)
+        return Message("%1:%2: %3 is locked; %4", advice.finding.file, line, advice.finding.reference, advice.advice);
+    return Message("%1:%2: %3: %4", advice.finding.file, line, advice.finding.reference, advice.advice);
 }
 
 std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::string& file, std::string_view folder,
@@ -761,10 +765,11 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
             if (picture && picture->responsive)
                 continue;
             advice.push_back({AuditFinding{file, line, written, false},
-                              picture ? "its page script is the classic one now, which cannot paint the embedded img: "
-                                        "choose the responsive page, lock it again, or undo the embedding"
-                                      : "it is embedded here, but no longer locked: undo the embedding (tavrel-cli "
-                                        "embed --undo) to give the page back",
+                              picture ? Message("its page script is the classic one now, which cannot paint the "
+                                                "embedded img: choose the responsive page, lock it again, or undo "
+                                                "the embedding")
+                                      : Message("it is embedded here, but no longer locked: undo the embedding "
+                                                "(tavrel-cli embed --undo) to give the page back"),
                               picture != nullptr});
         }
     }

@@ -73,7 +73,7 @@ std::string unifiedDiff(std::string_view text, const std::vector<TextEdit>& edit
 // edit can fix, one per line of a file, with advice.
 struct EmbedAdvice {
     AuditFinding finding;
-    std::string advice;
+    Message advice;
     bool locked = true;  // the picture is locked (else it was unlocked since it was embedded)
 };
 
@@ -90,7 +90,7 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
 
 // "FILE:LINE: NAME is locked; " (or "FILE:LINE: NAME: " when it is not)
 // and the advice.
-std::string adviceLine(const EmbedAdvice& advice);
+Message adviceLine(const EmbedAdvice& advice);
 
 // True for a page embed edits: .htm and .html, not a protected page.
 bool isEmbeddablePage(const std::string& name, std::string_view text);

@@ -339,7 +339,7 @@ int embed(const Request& request, const fs::path& programFolder)
                           << (tags == 1 ? " tag)\n" : " tags)\n");
         }
         for (const auto& advice : run.advice)
-            std::cout << printable(adviceLine(advice)) << '\n';
+            std::cout << printable(adviceLine(advice).text()) << '\n';
     }
     return complete && run.problems.empty() && run.advice.empty() ? exitDone : exitNotDone;
 }

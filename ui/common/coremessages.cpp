@@ -148,6 +148,25 @@ constexpr std::array corePatterns = {
     QT_TRANSLATE_NOOP("tavrel::core", "%1, %2"),
     QT_TRANSLATE_NOOP("tavrel::core", "%1: unfinished transaction record: %2"),
     QT_TRANSLATE_NOOP("tavrel::core", "cannot check %1: %2"),
+    QT_TRANSLATE_NOOP("tavrel::core",
+                      "its page script is the classic one, which embed cannot put in place: choose the responsive page "
+                      "(tavrel-cli options --page responsive), lock it again, then embed again"),
+    QT_TRANSLATE_NOOP("tavrel::core", "a style sheet cannot show a protected picture: show it with an img in a page "
+                                      "(embed then protects it) or leave it unlocked"),
+    QT_TRANSLATE_NOOP("tavrel::core",
+                      "a script names it, which embed cannot follow: let the script open %1.htm or leave it unlocked"),
+    QT_TRANSLATE_NOOP(
+        "tavrel::core",
+        "embed edits .htm and .html pages only: show it here with <script src=\"%1.JS\"></script> and link %1.htm"),
+    QT_TRANSLATE_NOOP("tavrel::core",
+                      "embed cannot change it here (a style url(), a script, or an attribute other than img src and "
+                      "srcset, source srcset and a href): show it with an img, or link %1.htm"),
+    QT_TRANSLATE_NOOP("tavrel::core", "%1:%2: %3 is locked; %4"),
+    QT_TRANSLATE_NOOP("tavrel::core", "%1:%2: %3: %4"),
+    QT_TRANSLATE_NOOP("tavrel::core", "its page script is the classic one now, which cannot paint the embedded img: "
+                                      "choose the responsive page, lock it again, or undo the embedding"),
+    QT_TRANSLATE_NOOP("tavrel::core", "it is embedded here, but no longer locked: undo the embedding (tavrel-cli embed "
+                                      "--undo) to give the page back"),
 };
 
 }  // namespace

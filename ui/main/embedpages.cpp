@@ -42,7 +42,7 @@ QString leftOver(const EmbedRun& run)
 {
     QString text;
     for (const auto& advice : run.advice)
-        text += QString::fromStdString(printable(adviceLine(advice))) + "\n";
+        text += translated(adviceLine(advice), true) + "\n";
     for (const auto& problem : run.problems)
         text += translated(problem, true) + "\n";
     return text;

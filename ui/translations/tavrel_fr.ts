@@ -423,6 +423,42 @@
         <source>%1 is locked again, but its protected page could not be rewritten for the new page script: %2</source>
         <translation>%1 est verrouillée à nouveau, mais sa page protégée n&apos;a pas pu être réécrite pour le nouveau script de page : %2</translation>
     </message>
+    <message>
+        <source>its page script is the classic one, which embed cannot put in place: choose the responsive page (tavrel-cli options --page responsive), lock it again, then embed again</source>
+        <translation>son script de page est le classique, que l&apos;intégration ne peut pas mettre en place : choisissez la page adaptative (tavrel-cli options --page responsive), verrouillez-la à nouveau, puis intégrez à nouveau</translation>
+    </message>
+    <message>
+        <source>a style sheet cannot show a protected picture: show it with an img in a page (embed then protects it) or leave it unlocked</source>
+        <translation>une feuille de style ne peut pas afficher une image protégée : affichez-la avec un img dans une page (l&apos;intégration la protège alors) ou laissez-la déverrouillée</translation>
+    </message>
+    <message>
+        <source>a script names it, which embed cannot follow: let the script open %1.htm or leave it unlocked</source>
+        <translation>un script la nomme, ce que l&apos;intégration ne peut pas suivre : faites ouvrir %1.htm par le script ou laissez-la déverrouillée</translation>
+    </message>
+    <message>
+        <source>embed edits .htm and .html pages only: show it here with &lt;script src=&quot;%1.JS&quot;&gt;&lt;/script&gt; and link %1.htm</source>
+        <translation>l&apos;intégration ne modifie que les pages .htm et .html : affichez-la ici avec &lt;script src=&quot;%1.JS&quot;&gt;&lt;/script&gt; et liez %1.htm</translation>
+    </message>
+    <message>
+        <source>embed cannot change it here (a style url(), a script, or an attribute other than img src and srcset, source srcset and a href): show it with an img, or link %1.htm</source>
+        <translation>l&apos;intégration ne peut pas la changer ici (une url() de style, un script, ou un attribut autre que img src et srcset, source srcset et a href) : affichez-la avec un img, ou liez %1.htm</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3 is locked; %4</source>
+        <translation>%1:%2 : %3 est verrouillée ; %4</translation>
+    </message>
+    <message>
+        <source>%1:%2: %3: %4</source>
+        <translation>%1:%2 : %3 : %4</translation>
+    </message>
+    <message>
+        <source>its page script is the classic one now, which cannot paint the embedded img: choose the responsive page, lock it again, or undo the embedding</source>
+        <translation>son script de page est maintenant le classique, qui ne peut pas peindre l&apos;img intégrée : choisissez la page adaptative, verrouillez-la à nouveau, ou annulez l&apos;intégration</translation>
+    </message>
+    <message>
+        <source>it is embedded here, but no longer locked: undo the embedding (tavrel-cli embed --undo) to give the page back</source>
+        <translation>elle est intégrée ici, mais n&apos;est plus verrouillée : annulez l&apos;intégration (tavrel-cli embed --undo) pour rendre la page</translation>
+    </message>
 </context>
 <context>
     <name>tavrel::frmOptions</name>

@@ -338,12 +338,6 @@ std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
     return sumOf(std::string_view(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size()));
 }
 
-class CollectedMessages : public MessageSink {
-public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
-
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
                                    std::shared_ptr<DecodePace> pace)
 {

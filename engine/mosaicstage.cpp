@@ -25,13 +25,6 @@ MosaicPlan planOfLastMosaic;
 // its data as a full decode would.
 constexpr int checkingScale = 8;
 
-// Keeps the messages of a check that runs off the calling thread.
-class CollectedMessages : public MessageSink {
-public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
-
 std::future<std::vector<std::string>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
                                                  const fs::path& picture)
 {
@@ -428,16 +421,6 @@ bool finishCheck(MosaicOutcome& outcome, MessageSink& messages)
 void releaseLastSurface()
 {
     surfaceOfLastLock.reset();
-}
-
-std::shared_ptr<cDIBSection> currentSurface()
-{
-    return surfaceOfLastLock;
-}
-
-const MosaicPlan& currentPlan()
-{
-    return planOfLastMosaic;
 }
 
 }  // namespace tavrel

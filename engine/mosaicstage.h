@@ -1,6 +1,6 @@
 #pragma once
-// The mosaic stage of a JPEG lock: decides whether the picture is cut into
-// up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A JPEG
+// The mosaic stage of a lock: decides whether the picture is cut into
+// up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A picture
 // that is not cut is stored whole by the lock's plain copy.
 
 #include "engine/decodepace.h"
@@ -112,13 +112,9 @@ MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, cons
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 
-// Lets the surface of the last JPEG lock go when the next lock begins,
+// Lets the surface of the last lock go when the next lock begins,
 // before that lock reads its picture, so that a batch holds no more decoded
 // pictures than it works on.
 void releaseLastSurface();
-
-// The surface and plan of the last JPEG lock (replaced by the next one).
-std::shared_ptr<cDIBSection> currentSurface();
-const MosaicPlan& currentPlan();
 
 }  // namespace tavrel

@@ -38,19 +38,6 @@ struct MosaicOutcome {
 // check found fault with it).
 bool finishCheck(MosaicOutcome& outcome, MessageSink& messages);
 
-// Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
-// (3 would not divide a 64-digit key evenly, so it becomes 4).
-std::int16_t tilecount(double ratio);
-
-// A plan for a W x H picture in rows x cols tiles: band heights and tile
-// widths H / rows and W / cols, give or take a twentieth, drawn at random
-// (random is reseeded from the clock first); the last band and the last tile
-// of every band take the rest. Every tile is at least 1 pixel on each side.
-// Plan row 1 is the bottom band; the key's slices are laid out from the top
-// band down, as the page script shows them.
-MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
-                      RandomGenerator& random);
-
 // A picture read for the stage, with the cut its size calls for: rows and
 // cols of 1, 2 or 4 (both 1 when it is not cut).
 // A JPEG to be cut, decoded: its pixels as a browser shows them, its colour

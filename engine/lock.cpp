@@ -259,12 +259,6 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
     return readySum(sumOf(bytes));
 }
 
-class CollectedMessages : public MessageSink {
-public:
-    void warning(const Message& message) override { texts.push_back(message); }
-    std::vector<Message> texts;
-};
-
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
                                    std::shared_ptr<DecodePace> pace)
 {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
@@ -32,6 +33,14 @@ public:
 private:
     MessageSink& sink_;
     std::string folder_;
+};
+
+// Keeps every text told, in order, to be shown later: the messages of work
+// that runs off the thread that shows them.
+class CollectedMessages : public MessageSink {
+public:
+    void warning(const Message& message) override { texts.push_back(message); }
+    std::vector<Message> texts;
 };
 
 }  // namespace tavrel

@@ -397,6 +397,48 @@ private slots:
         QCOMPARE(nodesOf(*window), (QList<Node>{{"b.gif.htm", "b.gif", 2}}));
     }
 
+    void theWorksMessagesAreShownOnTheWindowsThreadOneAtATime()
+    {
+        // Two pictures gone behind the window's back, each failure shown in
+        // a message box of the window (no test sink).
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            test::writeGif(test::testPicture(10, 10), site_ / name);
+        frmMain window(installFolder, program_);
+        window.show();
+        window.setDir1Path(native(site_));
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            tick(window, name);
+        fs::remove(site_ / "a.gif");
+        fs::remove(site_ / "b.gif");
+
+        QStringList shown;
+        int mostOpen = 0;
+        bool otherThread = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                    ++open;
+            }
+            mostOpen = std::max(mostOpen, open);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                otherThread = otherThread || box->thread() != QApplication::instance()->thread();
+                shown.append(box->text());
+                box->accept();
+            }
+        });
+        answer.start(10);
+        QVERIFY(worked(window, [&] { window.llock(); }));
+        answer.stop();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith("Locking a.gif failed: ") && shown[1].startsWith("Locking b.gif failed: "),
+                 qPrintable(shown.join(" | ")));
+        QCOMPARE(mostOpen, 1);
+        QVERIFY(!otherThread);
+        QCOMPARE(window.countsPanel->text(), QString("1 picture, 1 locked"));
+    }
+
     void optionsFromToolbarAndMenuAreOneWindow()
     {
         auto window = openWindow();

@@ -92,6 +92,15 @@ EmbedPages::EmbedPages(std::filesystem::path folder, QWidget* parent) : QDialog(
     preview();
 }
 
+EmbedPages::~EmbedPages()
+{
+    if (working()) {
+        delete work_;  // waits for it
+        work_ = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
 bool EmbedPages::working() const
 {
     return work_->running();

@@ -23,6 +23,8 @@ class EmbedPages : public QDialog {
 
 public:
     EmbedPages(std::filesystem::path folder, QWidget* parent = nullptr);
+    // Waits for a preview or apply still running.
+    ~EmbedPages() override;
 
     // Shows what Apply would change, for the choice made (embed or undo);
     // worked out on a thread of its own, then ready().

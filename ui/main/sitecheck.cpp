@@ -102,6 +102,15 @@ void SiteCheck::repair()
     run(true);
 }
 
+SiteCheck::~SiteCheck()
+{
+    if (working()) {
+        delete work_;  // waits for it
+        work_ = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
 bool SiteCheck::working() const
 {
     return work_->running();

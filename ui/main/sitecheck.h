@@ -27,6 +27,8 @@ class SiteCheck : public QDialog {
 public:
     // Checks folder at once; programFolder holds its backups and records.
     SiteCheck(std::filesystem::path folder, std::filesystem::path programFolder, QWidget* parent = nullptr);
+    // Waits for a check or repair still running.
+    ~SiteCheck() override;
 
     // Checks again, on a thread of its own, and fills the list; emits checked().
     void check();

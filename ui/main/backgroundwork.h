@@ -34,7 +34,7 @@ public:
     // other call handed over and with the end.
     void post(std::function<void()> call);
     // From the work: runs call on the window's thread at once (progress),
-    // then waits until it has run, or until the work is asked to stop.
+    // then waits until it has run (or until this object is being destroyed).
     void tell(std::function<void()> call);
 
     // From start until done has run.

@@ -5,6 +5,9 @@
 #include "engine/recovery.h"
 #include "platform/failure.h"
 
+#include <map>
+#include <optional>
+
 namespace tavrel {
 
 SiteLock openSite(const EngineContext& context, std::chrono::milliseconds patience)
@@ -79,32 +82,14 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     bool stopped = false;
     FolderNames names;  // read once for the whole command
     for (std::size_t i = 0; i < total && !stopped;) {
-        // A relock goes alone; other pictures go in groups.
-        const LockRequest first = requestFor(*work[i]);
-        if (command == Command::Lock && first.locked) {
-            if (progress)
-                progress(i, total, first.name);
-            if (stopRequested && stopRequested()) {
-                stopped = true;
-                break;
-            }
-            PictureOutcome outcome;
-            outcome.started = true;
-            try {
-                outcome.done = relockPicture(first, context, names);
-            } catch (const std::exception& error) {
-                outcome.failure = failureText(error);
-            }
-            report(first, outcome);
-            ++i;
-            continue;
-        }
+        // Relocks and first locks go in groups of their own.
+        const bool relocking = command == Command::Lock && requestFor(*work[i]).locked;
         std::vector<LockRequest> group;
         std::vector<std::size_t> indexes;
         const std::size_t groupSize = command == Command::Lock ? lockGroupSize : unlockGroupSize;
         for (; i < total && group.size() < groupSize; ++i) {
             LockRequest request = requestFor(*work[i]);
-            if (command == Command::Lock && request.locked)
+            if (command == Command::Lock && request.locked != relocking)
                 break;
             group.push_back(std::move(request));
             indexes.push_back(i);
@@ -116,8 +101,9 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         };
         std::vector<PictureOutcome> outcomes;
         try {
-            outcomes = command == Command::Lock ? lockGroup(group, context, before, &names)
-                                                : unlockGroup(group, context, before);
+            outcomes = command == Command::Unlock ? unlockGroup(group, context, before)
+                       : relocking                ? relockGroup(group, context, before, &names)
+                                                  : lockGroup(group, context, before, &names);
         } catch (const std::exception& error) {
             outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
         }
@@ -131,6 +117,130 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     }
     if (progress && !stopped)
         progress(total, total, {});
+    return notDone;
+}
+
+namespace {
+
+// How many folders a group keeps open (each holds its site lock) at most.
+constexpr std::size_t openFoldersPerGroup = 128;
+
+}  // namespace
+
+std::vector<std::vector<std::string>> runOnFolders(Command command, const std::vector<FolderCommand>& folders,
+                                                   const FolderProgress& progress)
+{
+    const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
+    std::vector<std::vector<std::string>> notDone(folders.size());
+    const auto report = [&](std::size_t f, const LockRequest& request, const PictureOutcome& outcome) {
+        if (!outcome.failure.empty())
+            folders[f].context.messages.warning(verb + request.name + " failed: " + outcome.failure);
+        if (!outcome.done || !outcome.failure.empty())
+            notDone[f].push_back(request.name);
+    };
+    const std::size_t groupSize = command == Command::Lock ? lockGroupSize : unlockGroupSize;
+    std::map<std::size_t, SiteLock> open;
+    std::vector<FolderNames> names(folders.size());
+    struct Pending {
+        std::size_t folder;
+        LockRequest request;
+    };
+    std::vector<Pending> pending;
+
+    // Runs the group gathered so far, then lets go of the sites of its
+    // folders, but for keep (a folder whose pictures are still being
+    // gathered).
+    const auto runPending = [&](std::optional<std::size_t> keep) {
+        if (!pending.empty()) {
+            std::vector<FolderPictures> parts;
+            std::vector<std::size_t> partFolders;
+            for (const auto& each : pending) {
+                if (partFolders.empty() || partFolders.back() != each.folder) {
+                    parts.push_back(FolderPictures{&folders[each.folder].context, {}, &names[each.folder]});
+                    partFolders.push_back(each.folder);
+                }
+                parts.back().requests.push_back(each.request);
+            }
+            const BeforePicture before = [&](std::size_t k) {
+                if (progress)
+                    progress(pending[k].folder, pending[k].request.name);
+                return true;
+            };
+            std::vector<std::vector<PictureOutcome>> outcomes;
+            try {
+                outcomes = command == Command::Lock ? lockFolders(parts, before) : unlockFolders(parts, before);
+            } catch (const std::exception& error) {
+                outcomes.clear();
+                for (const auto& part : parts)
+                    outcomes.emplace_back(part.requests.size(), PictureOutcome{true, false, failureText(error)});
+            }
+            for (std::size_t p = 0; p < parts.size(); ++p) {
+                for (std::size_t k = 0; k < parts[p].requests.size(); ++k)
+                    report(partFolders[p], parts[p].requests[k], outcomes[p][k]);
+            }
+            pending.clear();
+        }
+        for (auto it = open.begin(); it != open.end();)
+            it = keep && it->first == *keep ? std::next(it) : open.erase(it);
+    };
+
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const EngineContext& context = folders[f].context;
+        std::vector<LockRequest> work;
+        for (const auto& node : folders[f].ticked) {
+            if (command == Command::Lock || node.locked)
+                work.push_back(requestFor(node));
+        }
+        if (work.empty())
+            continue;
+        if (open.size() >= openFoldersPerGroup)
+            runPending(std::nullopt);
+        try {
+            open.emplace(f, openSite(context));
+            const fs::path backups = backupFolder(context.programFolder);
+            if (!context.files.isDirectory(backups))
+                context.files.createDirectory(backups);
+        } catch (const std::exception& failure) {
+            open.erase(f);
+            context.messages.warning(std::string(command == Command::Lock ? "Locking" : "Unlocking")
+                                     + " failed: " + failure.what());
+            for (const auto& request : work)
+                notDone[f].push_back(request.name);
+            continue;
+        }
+        std::vector<LockRequest> relocks;
+        for (auto& request : work) {
+            if (command == Command::Lock && request.locked) {
+                relocks.push_back(std::move(request));
+                continue;
+            }
+            pending.push_back(Pending{f, std::move(request)});
+            if (pending.size() >= groupSize)
+                runPending(f);
+        }
+        for (std::size_t i = 0; i < relocks.size(); i += lockGroupSize) {
+            const std::vector<LockRequest> group(
+                relocks.begin() + static_cast<std::ptrdiff_t>(i),
+                relocks.begin() + static_cast<std::ptrdiff_t>(std::min(relocks.size(), i + lockGroupSize)));
+            const BeforePicture before = [&](std::size_t k) {
+                if (progress)
+                    progress(f, group[k].name);
+                return true;
+            };
+            std::vector<PictureOutcome> outcomes;
+            try {
+                outcomes = relockGroup(group, context, before, &names[f]);
+            } catch (const std::exception& error) {
+                outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
+            }
+            for (std::size_t k = 0; k < group.size(); ++k)
+                report(f, group[k], outcomes[k]);
+        }
+        // A folder none of whose pictures waits for the group is let go.
+        if (pending.empty() || pending.back().folder != f)
+            open.erase(f);
+    }
+    runPending(std::nullopt);
     return notDone;
 }
 

@@ -44,4 +44,23 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
                                     const EngineContext& context, const CommandProgress& progress = {},
                                     const std::function<bool()>& stopRequested = {});
 
+// The ticked nodes of one site folder of a recursive run.
+struct FolderCommand {
+    EngineContext context;
+    std::vector<NavigatorNode> ticked;
+};
+
+// Told before each picture of a recursive run: its folder (an index into
+// the folders given) and its name.
+using FolderProgress = std::function<void(std::size_t folder, const std::string& name)>;
+
+// runCommand over several site folders at once. First locks and unlocks go
+// in groups that span folders: the per-folder work of a group (its record,
+// its flushes) is shared, each site staying open (locked) from before its
+// first picture is worked on until its group is done. Relocks go in groups
+// of one folder. Returns, folder by folder, the names of the pictures that
+// were not done; no exception leaves it.
+std::vector<std::vector<std::string>> runOnFolders(Command command, const std::vector<FolderCommand>& folders,
+                                                   const FolderProgress& progress = {});
+
 }  // namespace tavrel

@@ -59,21 +59,45 @@ private:
     bool stopped_ = false;
 };
 
-// Locks a locked picture again with new keys (lockpicture of a locked
-// picture), taking the names in use from names and keeping them up to date.
-bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names);
+// Locks the locked pictures of requests again with new keys (lockpicture
+// of a locked picture), the same way: the new tiles and page scripts of the
+// group are written and flushed together, each new script replaces the old
+// one by a rename (its commit point: until then the old lock stays whole),
+// and only once the renames are on disk do the old tiles go.
+std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                        const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
 
 // Locks the unlocked pictures of requests (their locked flags are false).
 // Pictures refused or failing are reported in their outcome; the others go
-// on. Throws only when nothing of the group could be started (the tile or
-// backup folder cannot be made, the record cannot be written).
-// names, when given, is read on first use and kept up to date.
+// on; when nothing of the group can be started (the tile or backup folder
+// cannot be made, the record cannot be written) each picture's outcome
+// says why. names, when given, is read on first use and kept up to date.
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                       const BeforePicture& beforePicture = {}, FolderNames* names = nullptr);
+
+// The pictures of one site folder in a group that spans several.
+struct FolderPictures {
+    const EngineContext* context = nullptr;
+    std::vector<LockRequest> requests;
+    FolderNames* names = nullptr;  // as for lockGroup
+};
+
+// lockGroup over the pictures of several site folders (their sites opened
+// by the caller) as one group: a transaction record per folder, but the
+// records of all folders, and then their files, flushed together, one
+// flush pass for the whole group. beforePicture is told the index of each
+// picture counting through all folders in order. Answers the outcomes
+// folder by folder.
+std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPictures>& folders,
+                                                     const BeforePicture& beforePicture = {});
 
 // Unlocks the locked pictures of requests, the same way.
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                         const BeforePicture& beforePicture = {});
+
+// unlockGroup over the pictures of several site folders, as lockFolders.
+std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
+                                                       const BeforePicture& beforePicture = {});
 
 // The outcome's failure as a sentence for the user: what() of the error,
 // or a plain sentence for errors without one (no memory).

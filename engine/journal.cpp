@@ -114,12 +114,16 @@ std::optional<JournalRecord> parseRecord(std::string_view text)
     return record;
 }
 
-void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& record)
+namespace {
+
+// A new file name for a record of folder, made when missing.
+fs::path newRecordFile(FileSystem& files, const fs::path& folder, bool flushed)
 {
     if (!files.isDirectory(folder)) {
         if (!files.isDirectory(folder.parent_path()))
-            files.createDirectory(folder.parent_path());
-        files.createDirectory(folder);
+            flushed ? files.createDirectory(folder.parent_path())
+                    : files.createDirectoryUnflushed(folder.parent_path());
+        flushed ? files.createDirectory(folder) : files.createDirectoryUnflushed(folder);
     }
     // Names sort in the order the records were made.
     static std::atomic<unsigned> counter{0};
@@ -127,8 +131,27 @@ void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& recor
     std::string stamp = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
     std::string number = std::to_string(++counter % 1000000);
     number.insert(0, 6 - number.size(), '0');
-    record.file = folder / (stamp + "-" + number + std::string(recordSuffix));
+    return folder / (stamp + "-" + number + std::string(recordSuffix));
+}
+
+}  // namespace
+
+void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& record)
+{
+    record.file = newRecordFile(files, folder, true);
     files.writeFile(record.file, recordText(record));
+}
+
+void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record)
+{
+    record.file = newRecordFile(files, folder, false);
+    files.writeNewFileUnflushed(record.file, recordText(record));
+}
+
+bool isClosedRecord(std::string_view text)
+{
+    constexpr std::string_view closing = "\ncomplete\n";
+    return text.size() >= closing.size() && text.substr(text.size() - closing.size()) == closing;
 }
 
 void removeRecord(FileSystem& files, const JournalRecord& record, RecordRemoval removal)

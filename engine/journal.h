@@ -58,6 +58,16 @@ std::optional<JournalRecord> parseRecord(std::string_view text);
 // Stores record durably as a new file of folder and sets record.file.
 void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& record);
 
+// Stores record as a new file of folder without flushing it (nor the
+// folder, when it is made), for a group whose records are flushed together
+// before any of their work begins. A
+// record cut short by a crash before that flush lacks its closing line:
+// the recovery removes it, as its work never began.
+void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record);
+
+// True when text ends with a record's closing line.
+bool isClosedRecord(std::string_view text);
+
 enum class RecordRemoval {
     Flushed,
     // Not flushed: a record that comes back after a crash is settled again,

@@ -15,18 +15,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 #include <map>
+#include <system_error>
 #include <unordered_set>
 
 namespace tavrel {
 
 namespace {
-
-void ensureFolder(FileSystem& files, const fs::path& folder)
-{
-    if (!files.isDirectory(folder))
-        files.createDirectory(folder);
-}
 
 // A cut coarser by one step: the longer side loses half its tiles.
 void coarsen(MosaicCut& cut)
@@ -82,116 +78,6 @@ MosaicCut prepareCut(const LockRequest& request, const fs::path& source, const E
     return whole;
 }
 
-// Undoes (or, past its commit point, finishes) what a failing transaction
-// did. What cannot be done now stays in the record for the next recovery.
-void settleAfterFailure(const EngineContext& context, const JournalRecord& record) noexcept
-{
-    try {
-        settleRecord(context, record, false);
-    } catch (const std::exception&) {
-    }
-}
-
-// Writes the tiles of a picture: the mosaic when it is cut, else a copy
-// named by the whole key (a byte copy, or without the private metadata when
-// the options say so). Returns the layout.
-MosaicOutcome writeTiles(MosaicCut cut, const std::string& tileKey, const EngineContext& context,
-                         const PictureFiles& set)
-{
-    const fs::path source = cut.source;
-    const std::string extension(tileExtension(cut.format));
-    MosaicOutcome mosaic = runMosaicStage(std::move(cut), tileKey, context);
-    if (mosaic.written) {
-        for (const auto& tile : mosaic.tiles)
-            context.files.flushFile(tile);
-    } else if (context.options.PrivateMetadataRemoved == optionTrue) {
-        context.files.writeFile(set.tile(tileKey + extension), stripPrivateMetadata(context.files.readFile(source)));
-    } else {
-        context.files.copyFile(source, set.tile(tileKey + extension));
-    }
-    context.files.flushFolder(set.tileFolder);
-    return mosaic;
-}
-
-// After the reader's message on a picture it could not read: what became
-// of the picture.
-void tellStoredWhole(const EngineContext& context, const std::string& name)
-{
-    context.messages.warning(name + " is locked, stored whole in one tile");
-}
-
-bool relock(const LockRequest& request, const EngineContext& context, const PictureFiles& set, FolderNames* names)
-{
-    FileSystem& files = context.files;
-    if (!files.isRegularFile(set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
-        return false;
-    }
-    // The old lock stays whole until the new page script replaces the old
-    // one; only then are the old tiles removed.
-    JournalEntry entry;
-    entry.operation = Operation::Relock;
-    entry.name = request.name;
-    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
-                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
-    if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
-        entry.oldTiles = tileFilesOf(*keys);
-    } else {
-        context.messages.warning("The page script " + set.script.filename().string()
-                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + request.name
-                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
-    }
-
-    checktilefolder(context);
-    context.random.seedFromTimeOfDay();
-    MosaicCut cut = prepareCut(request, set.backup, context);
-    // The tile folder is read once for a whole command's relocks.
-    FolderNames ownNames;
-    FolderNames& inUse = names ? *names : ownNames;
-    inUse.readOnce(context);
-    TakenNames& taken = inUse.tiles;
-    const DrawnKeys keys = drawKeysFor(cut, context, taken, set);
-    entry.newKey2 = keys.scrambledTileKey;
-    entry.newTiles = tilesOfLock(keys.tileKey, cut);
-
-    JournalRecord record{{}, context.workingfolder, {entry}};
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
-    MosaicOutcome mosaic;
-    try {
-        const std::string extension(tileExtension(cut.format));
-        mosaic = writeTiles(std::move(cut), keys.tileKey, context, set);
-        // The commit point: the new script replaces the old one at once.
-        files.writeFile(set.script, lockScriptText(context.options, keys.scrambleKey, keys.scrambledTileKey, mosaic,
-                                                   extension, set.backup, files));
-        // The page follows the page script's kind; either page shows either script.
-        const std::string page = lockPageText(context.options, request.name);
-        if (files.isRegularFile(set.page) && files.readFile(set.page) != page)
-            files.writeFile(set.page, page);
-        for (const auto& tile : entry.newTiles)
-            taken.add(tile);
-        for (const auto& tile : entry.oldTiles) {
-            if (files.exists(set.tile(tile)))
-                files.removeFile(set.tile(tile));
-            if (std::find(entry.newTiles.begin(), entry.newTiles.end(), tile) == entry.newTiles.end())
-                taken.remove(tile);
-        }
-    } catch (const std::exception&) {
-        finishCheck(mosaic, context.messages);
-        settleAfterFailure(context, record);
-        throw;
-    }
-    if (finishCheck(mosaic, context.messages))
-        tellStoredWhole(context, request.name);
-    try {
-        // The new lock is whole since its script was written.
-        files.flushFolder(set.tileFolder);
-        removeRecord(files, record);
-    } catch (const std::exception& error) {
-        warnRecordLeft(context, request.name + " was locked again", error);
-    }
-    return true;
-}
-
 }  // namespace
 
 PictureFormat formatOf(const LockRequest& request)
@@ -234,6 +120,13 @@ void warnDateNotKept(const EngineContext& context, const std::string& copy, cons
 
 namespace {
 
+// After the reader's message on a picture it could not read: what became
+// of the picture.
+void tellStoredWhole(const EngineContext& context, const std::string& name)
+{
+    context.messages.warning(name + " is locked, stored whole in one tile");
+}
+
 // The messages of a first look at a picture, which the real reading of it
 // tells again.
 class QuietMessages : public MessageSink {
@@ -250,10 +143,11 @@ struct PictureLock {
     JournalEntry entry;
     std::string extension;  // of its tiles
     std::vector<fs::path> written;
-    std::optional<BackupSum> backupSum;  // reckoned from the bytes read for its cut
+    std::shared_future<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
     bool unreadable = false;  // the reader could not read it: stored whole
     bool planned = false;
+    std::size_t folder = 0;  // its folder in the group
     bool failed() const { return !outcome.failure.empty(); }
 };
 
@@ -326,16 +220,40 @@ struct ReadAhead {
     std::size_t index = 0;
     MosaicCut cut;
     std::vector<std::string> messages;
-    std::optional<BackupSum> sum;
+    std::shared_future<BackupSum> sum;
 };
 
+std::shared_future<BackupSum> readySum(BackupSum sum)
+{
+    std::promise<BackupSum> ready;
+    ready.set_value(std::move(sum));
+    return ready.get_future().share();
+}
+
 // What the backup of a picture will hold, from the bytes read for its cut
-// (before they go to the decoder); nothing when they were not read.
-std::optional<BackupSum> sumOfBytesRead(const MosaicCut& cut)
+// (before they go to the decoder); nothing valid when they were not read.
+// A large picture's sum is reckoned on another core while it is decoded,
+// from a copy of its bytes that goes once the sum is done.
+std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 {
     if (!cut.jpeg)
-        return std::nullopt;
-    return sumOf(std::string_view(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size()));
+        return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size());
+    constexpr std::size_t worthAThread = 1 << 20;
+    if (bytes.size() >= worthAThread) {
+        try {
+            return std::async(std::launch::async,
+                              [copy = std::string(bytes)]() mutable {
+                                  BackupSum sum = sumOf(copy);
+                                  std::string().swap(copy);  // the task is kept with its result
+                                  return sum;
+                              })
+                .share();
+        } catch (const std::system_error&) {
+            // No second thread to be had: reckoned here.
+        }
+    }
+    return readySum(sumOf(bytes));
 }
 
 class CollectedMessages : public MessageSink {
@@ -374,8 +292,8 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
                     files.copyNewFile(lock.set.picture, lock.set.backup));
     lock.written.push_back(lock.set.backup);
 
-    if (!lock.backupSum)
-        lock.backupSum = sumOfFile(files, lock.set.picture);
+    if (!lock.backupSum.valid())
+        lock.backupSum = readySum(sumOfFile(files, lock.set.picture));
 
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
@@ -400,56 +318,175 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
 std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                       const BeforePicture& beforePicture, FolderNames* names)
 {
-    FileSystem& files = context.files;
-    std::vector<PictureLock> locks(requests.size());
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        locks[i].request = requests[i];
-        locks[i].set = filesOf(context, requests[i].name);
+    return lockFolders({FolderPictures{&context, requests, names}}, beforePicture).front();
+}
+
+std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPictures>& folders,
+                                                     const BeforePicture& beforePicture)
+{
+    std::vector<std::vector<PictureOutcome>> result(folders.size());
+    if (folders.empty())
+        return result;
+    FileSystem& files = folders.front().context->files;
+
+    // What the group keeps of each of its folders.
+    struct Folder {
+        const EngineContext* context = nullptr;
+        FolderNames ownNames;
+        FolderNames* names = nullptr;
+        JournalRecord record;
+        bool cleanEnd = true;
+        fs::path tileFolder;
+        fs::path backups;
+        std::optional<fs::path> sums;       // its backup record, written anew beside the old one
+        std::optional<Failure> recordLeft;  // why its transaction record stays past the commit
+    };
+    std::vector<Folder> state(folders.size());
+    std::vector<PictureLock> locks;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        Folder& folder = state[f];
+        folder.context = folders[f].context;
+        const EngineContext& context = *folder.context;
+        folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
+        folder.record = JournalRecord{{}, context.workingfolder, {}};
+        folder.tileFolder = tileFolderOf(context.workingfolder);
+        folder.backups = siteBackupFolder(context.workingfolder, context.programFolder);
+        for (const auto& request : folders[f].requests) {
+            PictureLock lock;
+            lock.request = request;
+            lock.set = filesOf(context, request.name);
+            lock.folder = f;
+            locks.push_back(std::move(lock));
+        }
     }
-    context.random.seedFromTimeOfDay();
-    const fs::path backups = siteBackupFolder(context.workingfolder, context.programFolder);
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    const auto contextOf = [&](const PictureLock& lock) -> const EngineContext& { return *state[lock.folder].context; };
+    const auto outcomes = [&] {
+        for (auto& each : result)
+            each.clear();
+        for (const auto& lock : locks)
+            result[lock.folder].push_back(lock.outcome);
+        return result;
+    };
 
     // The names in use are read once for the whole group, or the command.
-    FolderNames ownNames;
-    FolderNames& inUse = names ? *names : ownNames;
-    inUse.readOnce(context);
-    TakenNames& taken = inUse.tiles;
-    std::unordered_set<std::string>& siteNames = inUse.siteLowered;
-
-    JournalRecord record{{}, context.workingfolder, {}};
+    for (auto& folder : state) {
+        folder.context->random.seedFromTimeOfDay();
+        folder.names->readOnce(*folder.context);
+    }
     for (auto& lock : locks) {
+        Folder& folder = state[lock.folder];
         try {
-            planLock(lock, context, taken, siteNames);
+            // Nothing is written into, or through, a tile folder that is a link or a file.
+            if (const auto refusal = tileFolderRefusal(folder.context->workingfolder))
+                throw Failure(*refusal);
+            planLock(lock, *folder.context, folder.names->tiles, folder.names->siteLowered);
             if (lock.planned)
-                record.entries.push_back(lock.entry);
+                folder.record.entries.push_back(lock.entry);
         } catch (const std::exception& error) {
             lock.outcome.started = true;
             lock.outcome.failure = failureText(error);
         }
     }
-    if (record.entries.empty()) {
-        std::vector<PictureOutcome> outcomes;
-        PictureTurns turns(beforePicture);
-        for (std::size_t i = 0; i < locks.size(); ++i) {
-            turns.next(i);
-            outcomes.push_back(locks[i].outcome);
+    // Nothing is written for a folder whose every picture is refused. The
+    // records of all folders are flushed together, with the tile folders
+    // and their guard pages, before the first change to any site folder.
+    std::vector<fs::path> madeFirst;
+    std::vector<fs::path> flushedFolders;
+    const auto addFolder = [](std::vector<fs::path>& list, const fs::path& folder) {
+        if (std::find(list.begin(), list.end(), folder) == list.end())
+            list.push_back(folder);
+    };
+    bool anyStarts = false;
+    for (auto& folder : state) {
+        if (folder.record.entries.empty())
+            continue;
+        const EngineContext& context = *folder.context;
+        try {
+            // Folders made here are made durable by the flush below, with
+            // their parents.
+            const auto makeFolder = [&](const fs::path& made) {
+                if (files.isDirectory(made))
+                    return;
+                files.createDirectoryUnflushed(made);
+                addFolder(flushedFolders, made.parent_path());
+            };
+            makeFolder(folder.tileFolder);
+            const fs::path guard = folder.tileFolder / std::string(guardPageName);
+            if (!files.exists(guard)) {
+                files.writeNewFileUnflushed(guard, guardPageText());
+                madeFirst.push_back(guard);
+            }
+            makeFolder(backupFolder(context.programFolder));
+            makeFolder(folder.backups);
+            const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
+            if (!files.isDirectory(journal)) {
+                addFolder(flushedFolders, journal.parent_path());
+                addFolder(flushedFolders, journal.parent_path().parent_path());
+            }
+            writeRecordUnflushed(files, journal, folder.record);
+            madeFirst.push_back(folder.record.file);
+            addFolder(flushedFolders, folder.record.file.parent_path());
+            addFolder(flushedFolders, folder.tileFolder);
+            addFolder(flushedFolders, folder.backups);
+            addFolder(flushedFolders, context.workingfolder);
+            anyStarts = true;
+        } catch (const std::exception& error) {
+            // This folder's pictures are not started; the others go on.
+            if (!folder.record.file.empty()) {
+                std::error_code ignored;
+                fs::remove(folder.record.file, ignored);
+            }
+            folder.record.entries.clear();
+            for (auto& lock : locks) {
+                if (lock.planned && state[lock.folder].context == folder.context) {
+                    lock.planned = false;
+                    lock.outcome.started = true;
+                    lock.outcome.failure = failureText(error);
+                }
+            }
         }
-        return outcomes;
     }
-    // Nothing is written for a group whose every picture is refused.
-    checktilefolder(context);
-    ensureFolder(files, backupFolder(context.programFolder));
-    ensureFolder(files, backups);
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+    if (anyStarts) {
+        try {
+            files.flushAll(madeFirst, flushedFolders);
+        } catch (const std::exception& error) {
+            // Nothing changed in any site folder: the records go again.
+            for (auto& folder : state) {
+                if (!folder.record.entries.empty()) {
+                    try {
+                        removeRecord(files, folder.record, RecordRemoval::Unflushed);
+                    } catch (const std::exception&) {
+                        // Settled by the next command, which finds nothing to do.
+                    }
+                }
+            }
+            for (auto& lock : locks) {
+                if (lock.planned) {
+                    lock.planned = false;
+                    lock.outcome.started = true;
+                    lock.outcome.failure = failureText(error);
+                }
+            }
+            anyStarts = false;
+        }
+    }
+    if (!anyStarts) {
+        PictureTurns turns(beforePicture);
+        for (std::size_t i = 0; i < locks.size(); ++i)
+            turns.next(i);
+        return outcomes();
+    }
 
     // In order, for the whole group: backups, tiles and scripts written, all
     // flushed at once; then the pages, flushed at once, which commits each
-    // picture; then the pictures leave the site folder.
+    // picture; then the pictures leave their site folders.
     PictureTurns turns(beforePicture);
-    bool cleanEnd = true;
     std::vector<fs::path> written;
     std::optional<ReadAhead> ahead;
+    const auto settle = [&](PictureLock& lock) {
+        Folder& folder = state[lock.folder];
+        folder.cleanEnd = settleEntryQuietly(*folder.context, lock.entry) && folder.cleanEnd;
+    };
     for (std::size_t i = 0; i < locks.size(); ++i) {
         PictureLock& lock = locks[i];
         // One refused or done already is still told in its turn.
@@ -458,6 +495,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (!lock.planned)
             continue;
         lock.outcome.started = true;
+        const EngineContext& context = contextOf(lock);
         try {
             // While this picture is cut on both cores, the next one to be
             // cut is read and decoded, band by band as this one's memory
@@ -486,7 +524,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
                 if (!locks[j].planned)
                     continue;
                 try {
-                    ahead = readAhead(locks[j], j, context, pace);
+                    ahead = readAhead(locks[j], j, contextOf(locks[j]), pace);
                 } catch (const std::exception&) {
                     // Read again in its turn, where its failure is told.
                 }
@@ -496,7 +534,7 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+            settle(lock);
         }
     }
     ahead.reset();
@@ -505,13 +543,19 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             if (lock.planned && lock.outcome.started && !lock.failed()) {
                 lock.outcome.failure = failureText(error);
                 lock.outcome.done = false;
-                cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+                settle(lock);
             }
         }
     };
     const auto going = [](const PictureLock& lock) { return lock.planned && lock.outcome.started && !lock.failed(); };
+
+    std::vector<fs::path> siteFolders;
+    for (const auto& folder : state) {
+        if (!folder.record.entries.empty())
+            siteFolders.push_back(folder.context->workingfolder);
+    }
     try {
-        files.flushAll(written, {tileFolder, backups, context.workingfolder});
+        files.flushAll(written, flushedFolders);
     } catch (const std::exception& error) {
         failAll(error);
     }
@@ -520,19 +564,69 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         if (!going(lock))
             continue;
         try {
-            files.writeNewFileUnflushed(lock.set.page, lockPageText(context.options, lock.request.name));
+            files.writeNewFileUnflushed(lock.set.page, lockPageText(contextOf(lock).options, lock.request.name));
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
             lock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, lock.entry) && cleanEnd;
+            settle(lock);
         }
     }
-    if (!pages.empty()) {
+    // What each backup holds, for verify: each folder's backup record is
+    // written anew beside the old one, flushed with the pages and put in
+    // place once they are on disk. Until the record of the transaction goes,
+    // a crash leads the recovery to write the lines.
+    const auto failFolder = [&](std::size_t f, const std::exception& error) {
+        for (auto& lock : locks) {
+            if (lock.folder == f && going(lock)) {
+                lock.outcome.failure = failureText(error);
+                settle(lock);
+            }
+        }
+    };
+    std::vector<fs::path> sumFolders;
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
         try {
-            files.flushAll(pages, {context.workingfolder});
+            std::map<std::string, BackupSum> sums;
+            for (const auto& lock : locks) {
+                if (lock.folder == f && going(lock))
+                    sums[lock.request.name] =
+                        lock.backupSum.valid() ? lock.backupSum.get() : sumOfFile(files, lock.set.backup);
+            }
+            if (sums.empty())
+                continue;
+            const fs::path file = backupRecordFile(folder.context->workingfolder, folder.context->programFolder);
+            BackupRecord record = readBackupRecord(files, file);
+            for (auto& [name, sum] : sums)
+                record.sums[name] = std::move(sum);
+            folder.sums = files.writeTemporaryUnflushed(file, backupRecordText(record));
+            pages.push_back(*folder.sums);
+            addFolder(sumFolders, file.parent_path());
+        } catch (const std::exception& error) {
+            failFolder(f, error);
+        }
+    }
+    const auto dropSums = [&] {
+        for (auto& folder : state) {
+            if (folder.sums) {
+                std::error_code ignored;
+                fs::remove(*folder.sums, ignored);
+                folder.sums.reset();
+            }
+        }
+    };
+    if (!pages.empty()) {
+        std::vector<fs::path> pageFolders = siteFolders;
+        for (const auto& folder : sumFolders)
+            addFolder(pageFolders, folder);
+        try {
+            files.flushAll(pages, pageFolders);
         } catch (const std::exception& error) {
             // Not known to be on disk: not committed. Undone, pages first.
+            dropSums();
             for (const auto& page : pages) {
+                if (isTemporaryName(page.filename().string()))
+                    continue;
                 try {
                     files.removeFile(page);
                 } catch (const std::exception&) {
@@ -540,6 +634,21 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
             }
             failAll(error);
         }
+    }
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
+        if (!folder.sums)
+            continue;
+        try {
+            files.replaceWith(*folder.sums,
+                              backupRecordFile(folder.context->workingfolder, folder.context->programFolder));
+        } catch (const std::exception& error) {
+            // Past the commit: locked all the same, and the record, left for
+            // the next command, leads its recovery to the lines.
+            folder.cleanEnd = false;
+            folder.recordLeft = Failure(failureText(error));
+        }
+        folder.sums.reset();
     }
     std::vector<fs::path> originals;
     std::vector<PictureLock*> owners;
@@ -550,65 +659,325 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
         }
     }
     const auto failures = files.removeFiles(originals);
-    const bool removed = !originals.empty();
     for (std::size_t k = 0; k < owners.size(); ++k) {
         if (failures[k].empty()) {
             owners[k]->outcome.done = true;
             if (owners[k]->unreadable)
-                tellStoredWhole(context, owners[k]->request.name);
+                tellStoredWhole(*state[owners[k]->folder].context, owners[k]->request.name);
         } else {
             // Locked all the same: the recovery removes the picture later.
             owners[k]->outcome.failure = failures[k];
-            cleanEnd = false;
+            state[owners[k]->folder].cleanEnd = false;
         }
     }
     try {
-        if (removed)
-            files.flushFolder(context.workingfolder);
-        // What each backup holds, for verify, before the record goes: until
-        // then a crash leads the recovery to write it.
-        std::vector<std::string> locked;
-        std::map<std::string, BackupSum> sums;
-        for (const auto& lock : locks) {
-            if (lock.outcome.done && !lock.failed()) {
-                locked.push_back(lock.request.name);
-                if (lock.backupSum)
-                    sums[lock.request.name] = *lock.backupSum;
-            }
+        // The pictures gone and the backup records in place, on disk before
+        // the records go.
+        std::vector<fs::path> lastFolders = originals.empty() ? std::vector<fs::path>() : siteFolders;
+        for (const auto& folder : sumFolders)
+            addFolder(lastFolders, folder);
+        if (!lastFolders.empty())
+            files.flushAll({}, lastFolders);
+        for (auto& folder : state) {
+            if (folder.cleanEnd && !folder.record.entries.empty())
+                removeRecord(files, folder.record, RecordRemoval::Unflushed);
         }
-        if (!locked.empty())
-            recordBackups(context, locked, sums);
-        if (cleanEnd)
-            removeRecord(files, record, RecordRemoval::Unflushed);
     } catch (const std::exception& error) {
         // Past the commit: every picture done is locked, and one that failed
         // is whole. The record lets the next command finish the rest.
-        const auto done = std::count_if(locks.begin(), locks.end(),
-                                        [](const PictureLock& lock) { return lock.outcome.done && !lock.failed(); });
-        if (done > 0)
-            warnRecordLeft(context, done == 1 ? "The picture was locked" : "The pictures were locked", error);
+        for (auto& folder : state) {
+            if (!folder.recordLeft)
+                folder.recordLeft = Failure(failureText(error));
+        }
     }
-
-    std::vector<PictureOutcome> outcomes;
-    for (const auto& lock : locks)
-        outcomes.push_back(lock.outcome);
-    return outcomes;
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        if (state[f].recordLeft) {
+            const auto done = std::count_if(locks.begin(), locks.end(), [&](const PictureLock& lock) {
+                return lock.folder == f && lock.outcome.done && !lock.failed();
+            });
+            if (done > 0)
+                warnRecordLeft(*state[f].context, done == 1 ? "The picture was locked" : "The pictures were locked",
+                               *state[f].recordLeft);
+        }
+    }
+    return outcomes();
 }
 
 bool lockpicture(const LockRequest& request, const EngineContext& context)
 {
-    const PictureFiles set = filesOf(context, request.name);
-    if (request.locked)
-        return relock(request, context, set, nullptr);
-    const PictureOutcome outcome = lockGroup({request}, context).front();
+    const PictureOutcome outcome =
+        request.locked ? relockGroup({request}, context).front() : lockGroup({request}, context).front();
     if (!outcome.failure.empty())
         throw Failure(outcome.failure);
     return outcome.done;
 }
 
-bool relockPicture(const LockRequest& request, const EngineContext& context, FolderNames& names)
+namespace {
+
+// One picture of a group relock, through its steps.
+struct PictureRelock {
+    LockRequest request;
+    PictureFiles set;
+    MosaicCut cut;  // the cut decided (the backup is read again when cut)
+    DrawnKeys keys;
+    JournalEntry entry;
+    std::optional<fs::path> script;  // the new page script, written beside the old one
+    PictureOutcome outcome;
+    bool unreadable = false;  // the reader could not read it: stored whole
+    bool planned = false;
+    bool going() const { return planned && outcome.started && outcome.failure.empty(); }
+};
+
+// The old tiles, the cut and the keys of one picture; nothing is written.
+// False after the message about a missing backup.
+bool planRelock(PictureRelock& relock, const EngineContext& context, TakenNames& taken)
 {
-    return relock(request, context, filesOf(context, request.name), &names);
+    FileSystem& files = context.files;
+    const PictureFiles& set = relock.set;
+    if (!files.isRegularFile(set.backup)) {
+        context.messages.warning("Can't backup file because backup directory has been damaged");
+        return false;
+    }
+    relock.entry.operation = Operation::Relock;
+    relock.entry.name = relock.request.name;
+    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
+                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
+    if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
+        relock.entry.oldTiles = tileFilesOf(*keys);
+    } else {
+        context.messages.warning("The page script " + set.script.filename().string()
+                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + relock.request.name
+                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
+    }
+    QuietMessages quiet;
+    const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
+                                context.random};
+    MosaicCut cut = prepareCut(relock.request, set.backup, looking, true);
+    relock.keys = drawKeysFor(cut, context, taken, set);
+    relock.cut.format = cut.format;
+    relock.cut.rows = cut.rows;
+    relock.cut.cols = cut.cols;
+    relock.entry.newKey2 = relock.keys.scrambledTileKey;
+    relock.entry.newTiles = tilesOfLock(relock.keys.tileKey, cut);
+    for (const auto& tile : relock.entry.newTiles)
+        taken.add(tile);
+    relock.planned = true;
+    return true;
+}
+
+// The new tiles of one picture, cut from its backup, and its new page
+// script beside the old one; none flushed yet. Returns the files written.
+std::vector<fs::path> writeRelock(PictureRelock& relock, const EngineContext& context)
+{
+    FileSystem& files = context.files;
+    const PictureFiles& set = relock.set;
+    MosaicCut cut = prepareCut(relock.request, set.backup, context);
+    if (cut.rows * cut.cols > relock.cut.rows * relock.cut.cols) {
+        cut.rows = relock.cut.rows;  // made coarser for the room in the tile folder
+        cut.cols = relock.cut.cols;
+    }
+    const std::string extension(tileExtension(cut.format));
+    releaseLastSurface();
+    MosaicOutcome mosaic = runMosaicStage(std::move(cut), relock.keys.tileKey, context);
+    std::vector<fs::path> written;
+    try {
+        if (mosaic.written) {
+            written = mosaic.tiles;
+        } else {
+            const fs::path tile = set.tile(relock.keys.tileKey + extension);
+            if (context.options.PrivateMetadataRemoved == optionTrue)
+                files.writeNewFileUnflushed(tile, stripPrivateMetadata(files.readFile(set.backup)));
+            else
+                files.copyNewFile(set.backup, tile);
+            written.push_back(tile);
+        }
+        relock.script = files.writeTemporaryUnflushed(
+            set.script, lockScriptText(context.options, relock.keys.scrambleKey, relock.keys.scrambledTileKey, mosaic,
+                                       extension, set.backup, files));
+        written.push_back(*relock.script);
+    } catch (...) {
+        finishCheck(mosaic, context.messages);
+        throw;
+    }
+    relock.unreadable = finishCheck(mosaic, context.messages);
+    return written;
+}
+
+}  // namespace
+
+std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
+                                        const BeforePicture& beforePicture, FolderNames* names)
+{
+    FileSystem& files = context.files;
+    std::vector<PictureRelock> relocks(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        relocks[i].request = requests[i];
+        relocks[i].set = filesOf(context, requests[i].name);
+    }
+    const auto outcomes = [&] {
+        std::vector<PictureOutcome> all;
+        for (const auto& relock : relocks)
+            all.push_back(relock.outcome);
+        return all;
+    };
+    checktilefolder(context);
+    context.random.seedFromTimeOfDay();
+    const fs::path tileFolder = tileFolderOf(context.workingfolder);
+    // The tile folder is read once for the whole group, or the command.
+    FolderNames ownNames;
+    FolderNames& inUse = names ? *names : ownNames;
+    inUse.readOnce(context);
+    TakenNames& taken = inUse.tiles;
+
+    JournalRecord record{{}, context.workingfolder, {}};
+    for (auto& relock : relocks) {
+        try {
+            if (planRelock(relock, context, taken))
+                record.entries.push_back(relock.entry);
+            else
+                relock.outcome.started = true;  // told already; nothing changed
+        } catch (const std::exception& error) {
+            relock.outcome.started = true;
+            relock.outcome.failure = failureText(error);
+        }
+    }
+    // Names planned for a picture that is not relocked after all are free
+    // again.
+    const auto freeNewTiles = [&](const PictureRelock& relock) {
+        for (const auto& tile : relock.entry.newTiles)
+            taken.remove(tile);
+    };
+    if (record.entries.empty()) {
+        PictureTurns turns(beforePicture);
+        for (std::size_t i = 0; i < relocks.size(); ++i)
+            turns.next(i);
+        return outcomes();
+    }
+    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
+
+    // The old lock of each picture stays whole until its new page script
+    // replaces the old one (its commit point). For the whole group: the new
+    // tiles and scripts written and flushed together; then each script put
+    // over the old one by one rename; the renames flushed; then the old
+    // tiles removed (their removal needs no flush: the record, removed
+    // unflushed, leads the next command to any left).
+    bool cleanEnd = true;
+    const auto undo = [&](PictureRelock& relock, const std::exception& error) {
+        relock.outcome.failure = failureText(error);
+        if (relock.script) {
+            std::error_code ignored;
+            fs::remove(*relock.script, ignored);
+            relock.script.reset();
+        }
+        cleanEnd = settleEntryQuietly(context, relock.entry) && cleanEnd;
+        freeNewTiles(relock);
+    };
+    PictureTurns turns(beforePicture);
+    std::vector<fs::path> written;
+    for (std::size_t i = 0; i < relocks.size(); ++i) {
+        PictureRelock& relock = relocks[i];
+        if (!turns.next(i) && relock.planned) {
+            relock.planned = false;  // not started: nothing of it was written
+            freeNewTiles(relock);
+        }
+        if (!relock.planned)
+            continue;
+        relock.outcome.started = true;
+        try {
+            const auto made = writeRelock(relock, context);
+            written.insert(written.end(), made.begin(), made.end());
+        } catch (const std::exception& error) {
+            undo(relock, error);
+        }
+    }
+    const auto undoAll = [&](const std::exception& error) {
+        for (auto& relock : relocks) {
+            if (relock.going() && !relock.outcome.done)
+                undo(relock, error);
+        }
+    };
+    try {
+        if (!written.empty())
+            files.flushAll(written, {tileFolder, context.workingfolder});
+    } catch (const std::exception& error) {
+        undoAll(error);
+    }
+    for (auto& relock : relocks) {
+        if (!relock.going())
+            continue;
+        try {
+            files.replaceWith(*relock.script, relock.set.script);  // the commit point
+            relock.script.reset();
+            relock.outcome.done = true;
+        } catch (const std::exception& error) {
+            undo(relock, error);
+            continue;
+        }
+        if (relock.unreadable)
+            tellStoredWhole(context, relock.request.name);
+        try {
+            // The page follows the page script's kind; either page shows either script.
+            const std::string page = lockPageText(context.options, relock.request.name);
+            if (files.isRegularFile(relock.set.page) && files.readFile(relock.set.page) != page)
+                files.writeFile(relock.set.page, page);
+        } catch (const std::exception& error) {
+            context.messages.warning(relock.request.name
+                                     + " is locked again, but its protected page could not be "
+                                       "rewritten for the new page script: "
+                                     + failureText(error));
+        }
+    }
+    std::vector<fs::path> oldTiles;
+    try {
+        // The new scripts on disk before any old tile goes.
+        files.flushAll({}, {context.workingfolder});
+    } catch (const std::exception& error) {
+        // Not known to be on disk: the record settles each picture with the
+        // script it finds; the old tiles stay until then.
+        for (auto& relock : relocks) {
+            if (relock.going())
+                relock.outcome.failure = failureText(error);
+        }
+        return outcomes();
+    }
+    std::vector<PictureRelock*> owners;
+    for (auto& relock : relocks) {
+        if (!relock.going())
+            continue;
+        for (const auto& tile : relock.entry.oldTiles) {
+            if (std::find(relock.entry.newTiles.begin(), relock.entry.newTiles.end(), tile)
+                == relock.entry.newTiles.end()) {
+                oldTiles.push_back(relock.set.tile(tile));
+                owners.push_back(&relock);
+                taken.remove(tile);
+            }
+        }
+    }
+    const auto failures = files.removeFiles(oldTiles);
+    for (std::size_t k = 0; k < failures.size(); ++k) {
+        if (!failures[k].empty()) {
+            // Locked anew all the same; the record leads the next command
+            // to the old tile left.
+            if (owners[k]->outcome.failure.empty())
+                owners[k]->outcome.failure = failures[k];
+            cleanEnd = false;
+        }
+    }
+    try {
+        if (cleanEnd)
+            removeRecord(files, record, RecordRemoval::Unflushed);
+    } catch (const std::exception& error) {
+        // Every picture is locked, by its new lock; the record is settled
+        // again by the next command, which changes nothing.
+        const auto done =
+            std::count_if(relocks.begin(), relocks.end(), [](const PictureRelock& relock) { return relock.going(); });
+        const auto one =
+            std::find_if(relocks.begin(), relocks.end(), [](const PictureRelock& relock) { return relock.going(); });
+        if (done > 0)
+            warnRecordLeft(
+                context, done == 1 ? one->request.name + " was locked again" : "The pictures were locked again", error);
+    }
+    return outcomes();
 }
 
 void FolderNames::readOnce(const EngineContext& context)

@@ -326,7 +326,13 @@ void recoverSite(const EngineContext& context)
     }
     try {
         for (const auto& file : recordFiles(files, journal)) {
-            const auto record = parseRecord(files.readFile(file));
+            const std::string text = files.readFile(file);
+            const auto record = parseRecord(text);
+            if (!record && !isClosedRecord(text)) {
+                // Cut short before it was flushed: its work never began.
+                files.removeFile(file);
+                continue;
+            }
             if (!record) {
                 context.messages.warning("The transaction record " + displayPath(file)
                                          + " cannot be read; it was left for you to look at.");

@@ -23,6 +23,7 @@ struct PictureUnlock {
     JournalEntry entry;
     PictureOutcome outcome;
     bool planned = false;
+    std::size_t folder = 0;  // its folder in the group
     bool going() const { return planned && outcome.started && outcome.failure.empty(); }
 };
 
@@ -83,22 +84,47 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                         const BeforePicture& beforePicture)
 {
-    FileSystem& files = context.files;
-    if (const auto refusal = tileFolderRefusal(context.workingfolder))
-        throw Failure(*refusal);  // its tiles would be removed through it
-    std::vector<PictureUnlock> unlocks(requests.size());
-    JournalRecord record{{}, context.workingfolder, {}};
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        PictureUnlock& unlock = unlocks[i];
-        unlock.request = requests[i];
-        unlock.set = filesOf(context, requests[i].name);
+    return unlockFolders({FolderPictures{&context, requests, nullptr}}, beforePicture).front();
+}
+
+std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
+                                                       const BeforePicture& beforePicture)
+{
+    std::vector<std::vector<PictureOutcome>> result(folders.size());
+    if (folders.empty())
+        return result;
+    FileSystem& files = folders.front().context->files;
+    struct Folder {
+        const EngineContext* context = nullptr;
+        JournalRecord record;
+        bool cleanEnd = true;
+    };
+    std::vector<Folder> state(folders.size());
+    std::vector<PictureUnlock> unlocks;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const EngineContext& context = *folders[f].context;
+        state[f].context = &context;
+        state[f].record = JournalRecord{{}, context.workingfolder, {}};
+        for (const auto& request : folders[f].requests) {
+            PictureUnlock unlock;
+            unlock.request = request;
+            unlock.set = filesOf(context, request.name);
+            unlock.folder = f;
+            unlocks.push_back(std::move(unlock));
+        }
+    }
+    for (auto& unlock : unlocks) {
         if (!unlock.request.locked) {
             unlock.outcome.done = true;  // nothing to do
             continue;
         }
+        Folder& folder = state[unlock.folder];
         try {
-            if (planUnlock(unlock, context))
-                record.entries.push_back(unlock.entry);
+            // Its tiles would be removed through a tile folder that is a link.
+            if (const auto refusal = tileFolderRefusal(folder.context->workingfolder))
+                throw Failure(*refusal);
+            if (planUnlock(unlock, *folder.context))
+                folder.record.entries.push_back(unlock.entry);
             else
                 unlock.outcome.started = true;  // told already, or done already; nothing changed
         } catch (const std::exception& error) {
@@ -107,27 +133,79 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         }
     }
     const auto outcomes = [&] {
-        std::vector<PictureOutcome> all;
+        for (auto& each : result)
+            each.clear();
         for (const auto& unlock : unlocks)
-            all.push_back(unlock.outcome);
-        return all;
+            result[unlock.folder].push_back(unlock.outcome);
+        return result;
     };
-    if (record.entries.empty()) {
+    const auto failFolderOf = [&](std::size_t f, const std::exception& error) {
+        for (auto& unlock : unlocks) {
+            if (unlock.folder == f && unlock.planned) {
+                unlock.planned = false;
+                unlock.outcome.started = true;
+                unlock.outcome.failure = failureText(error);
+            }
+        }
+    };
+    // The records of all folders are flushed together before any change.
+    std::vector<fs::path> records;
+    std::vector<fs::path> recordFolders;
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
+        if (folder.record.entries.empty())
+            continue;
+        const EngineContext& context = *folder.context;
+        try {
+            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record);
+            records.push_back(folder.record.file);
+            if (std::find(recordFolders.begin(), recordFolders.end(), folder.record.file.parent_path())
+                == recordFolders.end())
+                recordFolders.push_back(folder.record.file.parent_path());
+        } catch (const std::exception& error) {
+            folder.record.entries.clear();
+            failFolderOf(f, error);
+        }
+    }
+    if (!records.empty()) {
+        try {
+            files.flushAll(records, recordFolders);
+        } catch (const std::exception& error) {
+            for (std::size_t f = 0; f < state.size(); ++f) {
+                if (state[f].record.entries.empty())
+                    continue;
+                try {
+                    removeRecord(files, state[f].record, RecordRemoval::Unflushed);
+                } catch (const std::exception&) {
+                    // Settled by the next command, which finds nothing to do.
+                }
+                state[f].record.entries.clear();
+                failFolderOf(f, error);
+            }
+            records.clear();
+        }
+    }
+    if (records.empty()) {
         PictureTurns turns(beforePicture);
         for (std::size_t i = 0; i < unlocks.size(); ++i)
             turns.next(i);
         return outcomes();
     }
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
-    // For the whole group: the pictures back in the site folder, then the
-    // pages, then the scripts and tiles of the pictures whose page went;
-    // one flush pass at the end. Nothing needs to reach the disk in
-    // between: the backups stay where they are, and the record lets the
-    // next command finish any unlock a crash cuts short.
-    bool cleanEnd = true;
+    // For the whole group: the pictures back in their site folders and made
+    // durable together, in the group's one flush pass; only then the pages,
+    // then the scripts and tiles of the pictures whose page went. A page is
+    // never gone while its picture's bytes may not be on disk. The removals
+    // need no flush of their own: the backups stay where they are, and the
+    // record (removed unflushed) lets the next command finish or undo any
+    // unlock a crash or a power cut leaves half-way.
+    const auto settle = [&](PictureUnlock& unlock) {
+        Folder& folder = state[unlock.folder];
+        folder.cleanEnd = settleEntryQuietly(*folder.context, unlock.entry) && folder.cleanEnd;
+    };
     PictureTurns turns(beforePicture);
     std::vector<fs::path> restored;
+    std::vector<fs::path> siteFolders;
     for (std::size_t i = 0; i < unlocks.size(); ++i) {
         PictureUnlock& unlock = unlocks[i];
         // One refused or done already is still told in its turn.
@@ -136,15 +214,31 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         if (!unlock.planned)
             continue;
         unlock.outcome.started = true;
+        const fs::path& site = state[unlock.folder].context->workingfolder;
+        if (std::find(siteFolders.begin(), siteFolders.end(), site) == siteFolders.end())
+            siteFolders.push_back(site);
         try {
             if (unlock.entry.pictureIsNew) {
-                warnDateNotKept(context, "The restored " + unlock.request.name,
+                warnDateNotKept(*state[unlock.folder].context, "The restored " + unlock.request.name,
                                 files.copyNewFile(unlock.set.backup, unlock.set.picture));
                 restored.push_back(unlock.set.picture);
             }
         } catch (const std::exception& error) {
             unlock.outcome.failure = failureText(error);
-            cleanEnd = settleEntryQuietly(context, unlock.entry) && cleanEnd;
+            settle(unlock);
+        }
+    }
+    try {
+        if (!restored.empty())
+            files.flushAll(restored, siteFolders);
+    } catch (const std::exception& error) {
+        // Not known to be on disk: every unlock of the group is undone, its
+        // page and picture copy settled by the record.
+        for (auto& unlock : unlocks) {
+            if (unlock.going()) {
+                unlock.outcome.failure = failureText(error);
+                settle(unlock);
+            }
         }
     }
 
@@ -176,7 +270,7 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
             paths.push_back(*unlock.page);
     };
     for (PictureUnlock* unlock : removeAll(pageOfUnlock))
-        cleanEnd = settleEntryQuietly(context, unlock->entry) && cleanEnd;
+        settle(*unlock);
     // One whose script or a tile stays is unlocked; the record leads the
     // next command to what is left of it.
     const auto restOfUnlock = [](PictureUnlock& unlock, std::vector<fs::path>& paths) {
@@ -185,32 +279,27 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
         for (const auto& tile : unlock.entry.oldTiles)
             paths.push_back(unlock.set.tile(tile));
     };
-    if (!removeAll(restOfUnlock).empty())
-        cleanEnd = false;
+    for (PictureUnlock* unlock : removeAll(restOfUnlock))
+        state[unlock->folder].cleanEnd = false;
 
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
-    try {
-        std::vector<fs::path> folders{context.workingfolder};
-        if (files.isDirectory(tileFolder))
-            folders.push_back(tileFolder);
-        files.flushAll(restored, folders);
-        for (auto& unlock : unlocks)
-            unlock.outcome.done = unlock.going();
-    } catch (const std::exception& error) {
-        // Not known to be on disk; the record leads the next command to it.
-        for (auto& unlock : unlocks) {
-            if (unlock.going())
-                unlock.outcome.failure = failureText(error);
+    for (auto& unlock : unlocks)
+        unlock.outcome.done = unlock.going();
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
+        if (folder.record.entries.empty() || !folder.cleanEnd)
+            continue;
+        try {
+            removeRecord(files, folder.record, RecordRemoval::Unflushed);
+        } catch (const std::exception& error) {
+            // Every picture is whole and unlocked; the record leads the next
+            // command to the rest of its lock's files.
+            const auto done = std::count_if(unlocks.begin(), unlocks.end(), [&](const PictureUnlock& unlock) {
+                return unlock.folder == f && unlock.going();
+            });
+            if (done > 0)
+                warnRecordLeft(*folder.context, done == 1 ? "The picture was unlocked" : "The pictures were unlocked",
+                               error);
         }
-        return outcomes();
-    }
-    try {
-        if (cleanEnd)
-            removeRecord(files, record, RecordRemoval::Unflushed);
-    } catch (const std::exception& error) {
-        const auto done =
-            std::count_if(unlocks.begin(), unlocks.end(), [](const PictureUnlock& unlock) { return unlock.going(); });
-        warnRecordLeft(context, done == 1 ? "The picture was unlocked" : "The pictures were unlocked", error);
     }
     return outcomes();
 }

@@ -28,6 +28,17 @@ long killAtChange()
     return at;
 }
 
+// The change before which TAVREL_TEST_STOP_AT_CHANGE pauses the process
+// (SIGSTOP) until it is told to go on (SIGCONT); 0 when not set.
+long stopAtChange()
+{
+    static const long at = [] {
+        const char* value = std::getenv("TAVREL_TEST_STOP_AT_CHANGE");
+        return value ? std::strtol(value, nullptr, 10) : 0L;
+    }();
+    return at;
+}
+
 std::atomic<long> changesMade{0};
 
 }  // namespace
@@ -63,11 +74,20 @@ void setHook(Hook hook)
 
 void reach(Change change, const std::filesystem::path& target)
 {
-    if (const long at = killAtChange(); at > 0 && ++changesMade == at) {
+    const long kill = killAtChange();
+    const long stop = stopAtChange();
+    if (kill > 0 || stop > 0) {
+        const long made = ++changesMade;
+        if (made == kill) {
 #ifndef _WIN32
-        ::kill(::getpid(), SIGKILL);
+            ::kill(::getpid(), SIGKILL);
 #endif
-        std::_Exit(137);
+            std::_Exit(137);
+        }
+#ifndef _WIN32
+        if (made == stop)
+            ::raise(SIGSTOP);
+#endif
     }
     std::shared_ptr<const Hook> hook;
     {

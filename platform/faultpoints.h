@@ -7,6 +7,8 @@
 // A test build of a whole process (tavrel-cli) can also be stopped at its
 // n-th change with the environment variable TAVREL_TEST_KILL_AT_CHANGE=n:
 // the process then kills itself with SIGKILL, leaving the disk as it was.
+// With TAVREL_TEST_STOP_AT_CHANGE=n it pauses itself (SIGSTOP) before its
+// n-th change instead, still holding what it holds, until sent SIGCONT.
 
 #include <filesystem>
 #include <functional>

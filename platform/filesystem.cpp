@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -267,12 +269,17 @@ std::string FileSystem::readFile(const fs::path& path)
 
 void FileSystem::createDirectory(const fs::path& dir)
 {
+    createDirectoryUnflushed(dir);
+    flushFolderOrThrow(dir.parent_path());
+}
+
+void FileSystem::createDirectoryUnflushed(const fs::path& dir)
+{
     faults::reach(faults::Change::CreateFolder, dir);
     std::error_code error;
     fs::create_directory(dir, error);
     if (error || !fs::is_directory(dir))
         throw fileFailure("create the folder", dir, error ? error.value() : ENOTDIR);
-    flushFolderOrThrow(dir.parent_path());
 }
 
 void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
@@ -392,10 +399,71 @@ void FileSystem::writeNewFileUnflushed(const fs::path& path, std::string_view by
     writeNew(path, bytes, false);
 }
 
+namespace {
+
+// The file each temporary file of writeTemporaryUnflushed will replace, so
+// that its flush passes the fault point of the file it is about.
+std::mutex replacingMutex;
+std::map<fs::path, fs::path> replacing;
+
+fs::path replacedBy(const fs::path& file)
+{
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    const auto found = replacing.find(file);
+    return found == replacing.end() ? file : found->second;
+}
+
+void forget(const fs::path& temporary)
+{
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    replacing.erase(temporary);
+}
+
+}  // namespace
+
+fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string_view bytes)
+{
+    const fs::path temporary = temporaryBeside(target);
+    faults::reach(faults::Change::WriteTemporary, target);
+    int error = 0;
+    {
+        Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (out.get() < 0)
+            throw fileFailure("write", target, errno);
+        error = writeAll(out.get(), bytes.data(), bytes.size());
+        if (out.close() != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw fileFailure("write", target, error);
+    }
+    const std::lock_guard<std::mutex> lock(replacingMutex);
+    replacing[temporary] = target;
+    return temporary;
+}
+
+void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
+{
+    forget(temporary);
+    try {
+        faults::reach(faults::Change::Rename, target);
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error)
+            throw fileFailure("write", target, error.value());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
 void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders)
 {
     for (const auto& file : files)
-        faults::reach(faults::Change::FlushFile, file);
+        faults::reach(faults::Change::FlushFile, replacedBy(file));
     for (const auto& folder : folders)
         faults::reach(faults::Change::FlushFolder, folder);
 #ifdef __linux__

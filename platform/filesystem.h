@@ -35,6 +35,11 @@ public:
     // Creates dir (one level). Throws unless it exists afterwards.
     virtual void createDirectory(const fs::path& dir);
 
+    // createDirectory without flushing the parent folder: for the folders of
+    // a group, made durable by its flush pass (FileSystem::flushAll, given
+    // the parent).
+    virtual void createDirectoryUnflushed(const fs::path& dir);
+
     // Replaces target with bytes: written to a temporary file beside it,
     // flushed to disk, then renamed over target, so a crash leaves the old
     // file or the new one.
@@ -60,6 +65,16 @@ public:
 
     // writeNewFile without the flush: for a group of files flushed together.
     virtual void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);
+
+    // Writes bytes to a new temporary file beside target, without flushing
+    // it, for replaceWith to put over target once a group of such files is
+    // flushed together. Returns its path.
+    virtual fs::path writeTemporaryUnflushed(const fs::path& target, std::string_view bytes);
+
+    // Renames temporary (from writeTemporaryUnflushed, flushed since) over
+    // target in one step. The rename is durable once the folder is flushed.
+    // Throws, after removing temporary, when it cannot be done.
+    virtual void replaceWith(const fs::path& temporary, const fs::path& target);
 
     // Makes the data of files and the entries of folders durable, all at
     // once (one flush per file system where the platform allows it).

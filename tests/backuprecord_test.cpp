@@ -91,14 +91,10 @@ TEST(BackupRecord, ACrashBeforeTheLineIsWrittenLeavesItToTheRecovery)
         SCOPED_TRACE(point.describe());
         {
             test::FaultInjector crash(h.root.path(), test::FaultInjector::Mode::Crash, point);
-            // Past the commit: the picture is locked, and the transaction
-            // record left for the next command, which writes the line.
-            h.messages.texts.clear();
-            EXPECT_TRUE(h.lock("logo.gif"));
+            // The backup record goes in place with the pages: a crash there
+            // leaves the recovery to finish the lock and write the line.
+            EXPECT_THROW(h.lock("logo.gif"), std::exception);
             ASSERT_TRUE(crash.fired());
-            ASSERT_EQ(h.messages.texts.size(), 1u);
-            EXPECT_NE(h.messages.texts[0].find("the next command on this folder finishes it"), std::string::npos)
-                << h.messages.texts[0];
         }
         recoverSite(h.context());
         EXPECT_TRUE(test::siteProblems(h.site, h.program, {{"logo.gif", bytes}}).empty());

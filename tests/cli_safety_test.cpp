@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace tavrel {
 namespace {
@@ -102,6 +104,65 @@ TEST(CliCrash, KilledAtAnyFileChangeTheNextCommandRepairsTheSite)
                 EXPECT_EQ(readBytes(cli.site / name), bytes) << name;
         }
         EXPECT_GT(finishedAt, 10) << scenario.what << " makes its changes";
+    }
+}
+
+// A recursive run's groups span folders: killed at any of its changes, the
+// next command leaves every picture of every folder whole or locked.
+TEST(CliCrash, KilledAtAnyChangeOfARecursiveRunEveryFolderIsSound)
+{
+    const std::vector<std::string> subfolders = {"", "sub", "sub/deep"};
+    const auto putTree = [&](const Cli& cli) {
+        EXPECT_EQ(cli.run("options --mosaic reinforced").status, 0);
+        std::map<std::string, Originals> tree;
+        for (const auto& sub : subfolders) {
+            const fs::path folder = sub.empty() ? cli.site : cli.site / sub;
+            fs::create_directories(folder);
+            const auto jpeg = folder / "photo.jpg";
+            const auto gif = folder / "logo.gif";
+            test::writeJpeg(test::testPicture(sub.empty() ? 300 : 60, sub.empty() ? 225 : 45), jpeg);
+            test::writeGif(test::testPicture(40, 30), gif);
+            tree[sub] = {{"photo.jpg", readBytes(jpeg)}, {"logo.gif", readBytes(gif)}};
+        }
+        return tree;
+    };
+    const struct {
+        const char* verb;
+        bool lockedFirst;
+    } runs[] = {{"lock", false}, {"unlock", true}, {"lock", true}};
+    const std::string nextVerbs[] = {"status", "unlock", "lock"};
+    for (const auto& run : runs) {
+        int finishedAt = 0;
+        for (int n = 1; n < 400 && finishedAt == 0; ++n) {
+            SCOPED_TRACE(std::string(run.verb) + (run.lockedFirst ? " of locked pictures" : "") + " killed at change "
+                         + std::to_string(n));
+            Cli cli;
+            const auto tree = putTree(cli);
+            if (run.lockedFirst) {
+                ASSERT_EQ(cli.run("lock -r " + cli.siteArg() + " --all").status, 0);
+            }
+            const auto result =
+                test::runShell("TAVREL_TEST_KILL_AT_CHANGE=" + std::to_string(n) + " "
+                               + cli.command(std::string(run.verb) + " -r " + cli.siteArg() + " --all"));
+            if (!killed(result)) {
+                EXPECT_EQ(result.status, 0) << result.errors;
+                finishedAt = n;
+            }
+            const std::string next = nextVerbs[static_cast<std::size_t>(n) % 3];
+            const auto after = cli.run(next + " -r " + cli.siteArg() + (next == "status" ? "" : " --all"));
+            EXPECT_EQ(after.status, 0) << next << ": " << after.errors;
+            for (const auto& [sub, originals] : tree) {
+                for (const auto& problem :
+                     test::siteProblems(sub.empty() ? cli.site : cli.site / sub, cli.program, originals))
+                    ADD_FAILURE() << (sub.empty() ? "." : sub) << ": " << problem;
+            }
+            EXPECT_EQ(cli.run("unlock -r " + cli.siteArg() + " --all").status, 0);
+            for (const auto& [sub, originals] : tree) {
+                for (const auto& [name, bytes] : originals)
+                    EXPECT_EQ(readBytes((sub.empty() ? cli.site : cli.site / sub) / name), bytes) << sub << "/" << name;
+            }
+        }
+        EXPECT_GT(finishedAt, 10) << run.verb << " makes its changes";
     }
 }
 
@@ -282,6 +343,80 @@ TEST(CliNames, LongNamesAndControlCharactersRoundTripAndPrintOnOneLine)
     EXPECT_EQ(result.status, 0) << result.errors;
     for (const auto& [name, bytes] : originals)
         EXPECT_EQ(readBytes(cli.site / name), bytes);
+}
+
+// status while another command is half-way through a group (paused at each
+// of its changes in turn): each picture is listed once, in its committed
+// state, and the note tells that another command is at work.
+TEST(CliConcurrency, StatusDuringAGroupListsEachPictureOnce)
+{
+    const struct {
+        const char* verb;
+        bool lockedFirst;
+    } commands[] = {{"lock", false}, {"unlock", true}};
+    for (const auto& command : commands) {
+        int finishedAt = 0;
+        bool sawHalfWay = false;
+        for (int n = 1; n < 200 && finishedAt == 0; ++n) {
+            SCOPED_TRACE(std::string(command.verb) + " paused at change " + std::to_string(n));
+            Cli cli;
+            ASSERT_EQ(cli.run("options --mosaic reinforced").status, 0);
+            const Originals originals = cli.putPictures({{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}, {"d.gif", 30}});
+            if (command.lockedFirst) {
+                ASSERT_EQ(cli.run("lock " + cli.siteArg() + " --all").status, 0);
+            }
+            // The command pauses itself at change n; status runs while it
+            // is paused (or after it ended, when it makes fewer changes).
+            const std::string script =
+                "{\n(TAVREL_TEST_STOP_AT_CHANGE=" + std::to_string(n) + " exec "
+                + cli.command(std::string(command.verb) + " " + cli.siteArg() + " --all")
+                + " >/dev/null 2>&1) & pid=$!\n"
+                  "while kill -0 $pid 2>/dev/null && [ \"$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)\" != T ]; do "
+                  "sleep 0.005; done\n"
+                  "if kill -0 $pid 2>/dev/null; then echo paused; ls "
+                + cli.siteArg() + " | sed 's/^/file /'; fi\n" + cli.command("status " + cli.siteArg())
+                + "\necho \"status $?\"\nkill -CONT $pid 2>/dev/null; wait $pid; echo \"command $?\"\n}";
+            const auto result = test::runShell(script);
+            std::map<std::string, int> listed;
+            std::set<std::string> files;
+            bool paused = false;
+            std::string statusLine, commandLine;
+            std::istringstream lines(result.output);
+            for (std::string line; std::getline(lines, line);) {
+                if (line == "paused")
+                    paused = true;
+                else if (line.rfind("file ", 0) == 0)
+                    files.insert(line.substr(5));
+                else if (line.rfind("locked ", 0) == 0)
+                    ++listed[line.substr(7)];
+                else if (line.rfind("unlocked ", 0) == 0)
+                    ++listed[line.substr(9)];
+                else if (line.rfind("status ", 0) == 0)
+                    statusLine = line;
+                else if (line.rfind("command ", 0) == 0)
+                    commandLine = line;
+            }
+            EXPECT_EQ(statusLine, "status 0") << result.errors;
+            EXPECT_EQ(commandLine, "command 0") << result.errors;
+            for (const auto& [name, bytes] : originals)
+                EXPECT_EQ(listed[name], 1) << name << " in:\n" << result.output;
+            EXPECT_EQ(listed.size(), originals.size()) << result.output;
+            bool halfWay = false;
+            for (const auto& [name, bytes] : originals)
+                halfWay = halfWay || (files.count(name) && files.count(name + ".htm"));
+            if (halfWay) {
+                sawHalfWay = true;
+                EXPECT_NE(result.errors.find("another Tavrel is working on the site folder"), std::string::npos)
+                    << result.errors;
+            }
+            if (!paused)
+                finishedAt = n;
+            for (const auto& problem : test::siteProblems(cli.site, cli.program, originals))
+                ADD_FAILURE() << problem;
+        }
+        EXPECT_GT(finishedAt, 10) << command.verb << " makes its changes";
+        EXPECT_TRUE(sawHalfWay) << command.verb << " was never caught half-way through its group";
+    }
 }
 
 }  // namespace

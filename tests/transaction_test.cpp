@@ -89,6 +89,14 @@ const Scenario scenarios[] = {
          return originals;
      },
      [](EngineHarness& h) { return h.lock("photo.jpg"); }},
+    {"RelockOfAGroup",
+     [](EngineHarness& h) {
+         h.useMosaic(100);
+         auto originals = putPictures(h, {{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}, {"d.jpg", 250}});
+         EXPECT_TRUE(lockAll(h));
+         return originals;
+     },
+     lockAll},
     {"BatchLockOfFivePictures",
      [](EngineHarness& h) {
          h.useMosaic(199);
@@ -180,6 +188,122 @@ TEST_P(AnyChange, FailedOrCrashedLeavesEveryPictureWholeOrLocked)
 
 INSTANTIATE_TEST_SUITE_P(Transactions, AnyChange, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& param) { return param.param.name; });
+
+// A run over several folders shares its groups between them: a failure or
+// a crash at any of its changes leaves every folder sound.
+TEST(FoldersTogether, FailedOrCrashedAtAnyChangeEveryFolderIsSound)
+{
+    const std::vector<std::string> subs = {"", "sub"};
+    const auto setUp = [&](EngineHarness& h, bool locked) {
+        h.useMosaic(100);
+        std::map<std::string, Originals> tree;
+        for (const auto& sub : subs) {
+            const fs::path folder = sub.empty() ? h.site : h.site / sub;
+            fs::create_directories(folder);
+            test::writeJpeg(test::testPicture(300, 225), folder / "a.jpg");
+            test::writeGif(test::testPicture(40, 30), folder / "b.gif");
+            tree[sub] = {{"a.jpg", test::readBytes(folder / "a.jpg")}, {"b.gif", test::readBytes(folder / "b.gif")}};
+        }
+        if (locked) {
+            for (const auto& sub : subs) {
+                const fs::path folder = sub.empty() ? h.site : h.site / sub;
+                EXPECT_TRUE(
+                    runCommand(Command::Lock, siteNodes(folder, realFileSystem()), h.contextFor(folder)).empty());
+            }
+        }
+        return tree;
+    };
+    const auto run = [&](EngineHarness& h, Command command) {
+        std::vector<FolderCommand> folders;
+        for (const auto& sub : subs) {
+            const fs::path folder = sub.empty() ? h.site : h.site / sub;
+            folders.push_back(FolderCommand{h.contextFor(folder), siteNodes(folder, realFileSystem())});
+        }
+        bool done = true;
+        for (const auto& names : runOnFolders(command, folders))
+            done = done && names.empty();
+        return done;
+    };
+    for (const Command command : {Command::Lock, Command::Unlock}) {
+        const bool locked = command == Command::Unlock;
+        std::vector<ChangePoint> points;
+        {
+            EngineHarness h;
+            setUp(h, locked);
+            FaultInjector recorder(h.root.path(), FaultInjector::Mode::Record);
+            ASSERT_TRUE(run(h, command));
+            points = recorder.seen();
+        }
+        for (const auto mode : {FaultInjector::Mode::Fail, FaultInjector::Mode::Crash}) {
+            for (const auto& point : points) {
+                SCOPED_TRACE(std::string(locked ? "unlock: " : "lock: ")
+                             + (mode == FaultInjector::Mode::Fail ? "failed " : "crashed at ") + point.describe());
+                EngineHarness h;
+                const auto tree = setUp(h, locked);
+                bool done = false;
+                {
+                    FaultInjector injector(h.root.path(), mode, point);
+                    done = run(h, command);
+                    ASSERT_TRUE(injector.fired()) << "the run took another road";
+                }
+                // A date not kept, or a record left past the commit, harms no
+                // picture: the work is done and told with a warning.
+                const bool dateLost = point.change == faults::Change::KeepDate && mode == FaultInjector::Mode::Fail;
+                const bool tidyingFailed =
+                    std::any_of(h.messages.texts.begin(), h.messages.texts.end(), [](const std::string& text) {
+                        return text.find("the next command on this folder finishes it") != std::string::npos;
+                    });
+                if (dateLost) {
+                    EXPECT_TRUE(done) << "only a date was lost";
+                } else if (!tidyingFailed) {
+                    EXPECT_FALSE(done) << "a failure was reported as success";
+                }
+                for (const auto& [sub, originals] : tree) {
+                    const fs::path folder = sub.empty() ? h.site : h.site / sub;
+                    recoverSite(h.contextFor(folder));
+                    for (const auto& problem : test::siteProblems(folder, h.program, originals))
+                        ADD_FAILURE() << (sub.empty() ? "." : sub) << ": " << problem;
+                    EXPECT_TRUE(
+                        runCommand(Command::Unlock, siteNodes(folder, realFileSystem()), h.contextFor(folder)).empty());
+                    for (const auto& [name, bytes] : originals)
+                        EXPECT_EQ(test::readBytes(folder / name), bytes) << sub << "/" << name;
+                }
+            }
+        }
+    }
+}
+
+// An unlock makes each restored picture durable before its page goes: a
+// power cut never leaves a picture without its page and without its bytes.
+TEST(UnlockOrder, EachPictureIsFlushedBeforeItsPageIsRemoved)
+{
+    EngineHarness h;
+    h.useMosaic(100);
+    const Originals originals = putPictures(h, {{"a.jpg", 300}, {"b.gif", 40}, {"c.jpg", 60}});
+    ASSERT_TRUE(lockAll(h));
+    std::vector<ChangePoint> points;
+    {
+        FaultInjector recorder(h.root.path(), FaultInjector::Mode::Record);
+        ASSERT_TRUE(runCommand(Command::Unlock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+        points = recorder.seen();
+    }
+    const auto firstAt = [&](faults::Change change, const std::string& target) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (points[i].change == change && points[i].target == target)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    for (const auto& [name, bytes] : originals) {
+        SCOPED_TRACE(name);
+        const long flushed = firstAt(faults::Change::FlushFile, "site/" + name);
+        const long pageGone = firstAt(faults::Change::Remove, "site/" + name + ".htm");
+        ASSERT_GE(flushed, 0);
+        ASSERT_GE(pageGone, 0);
+        EXPECT_LT(flushed, pageGone);
+        EXPECT_EQ(test::readBytes(h.site / name), bytes);
+    }
+}
 
 }  // namespace
 }  // namespace tavrel

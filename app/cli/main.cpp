@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -181,6 +183,37 @@ std::vector<SiteFolder> openSiteFolders(const Request& request, const fs::path& 
     return folders;
 }
 
+// The pictures of a folder for status, each once. A picture both beside
+// its page and in the folder is half-way through a lock or an unlock: when
+// another command is at work on the folder, it is listed in its committed
+// state (locked while its page is there: the page is written before the
+// picture goes, and goes only after the picture is back), with a note.
+// Otherwise the listing is taken again under the site lock, as it stands.
+std::vector<NavigatorNode> statusNodes(const SiteFolder& folder, const fs::path& programFolder, Terminal& terminal)
+{
+    std::vector<NavigatorNode> nodes = siteNodes(folder.path, realFileSystem());
+    std::map<std::string, std::size_t> seen;
+    bool twice = false;
+    for (const auto& node : nodes)
+        twice = !seen.emplace(node.text, 0).second || twice;
+    if (!twice)
+        return nodes;
+    if (const auto idle = SiteLock::tryTake(siteLockFile(folder.path, programFolder)))
+        return siteNodes(folder.path, realFileSystem());
+    terminal.warning("another Tavrel is working on the site folder " + displayPath(folder.path)
+                     + "; a picture it is changing is listed as last committed");
+    std::vector<NavigatorNode> once;
+    seen.clear();
+    for (const auto& node : nodes) {
+        const auto [at, added] = seen.emplace(node.text, once.size());
+        if (added)
+            once.push_back(node);
+        else
+            once[at->second].locked = once[at->second].locked || node.locked;
+    }
+    return once;
+}
+
 int status(const Request& request, const fs::path& programFolder)
 {
     Terminal terminal(request.quiet);
@@ -188,7 +221,7 @@ int status(const Request& request, const fs::path& programFolder)
     std::vector<std::pair<std::string, bool>> pictures;
     for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete)) {
         try {
-            for (const auto& node : siteNodes(folder.path, realFileSystem()))
+            for (const auto& node : statusNodes(folder, programFolder, terminal))
                 pictures.emplace_back(sitePath(folder.relative, node.text), node.locked);
         } catch (const Failure& failure) {
             if (folder.relative.empty())
@@ -381,29 +414,34 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
         return notDone.empty() && complete ? exitDone : exitNotDone;
     }
     terminal.startBatch(command == Command::Lock ? "Locking" : "Unlocking", total);
-    std::size_t done = 0;
+    // All folders in one run, so that their groups span folders.
+    std::vector<std::unique_ptr<PrefixedMessages>> messages;
+    std::vector<FolderCommand> commands;
+    std::vector<const SiteFolder*> folderOf;
     for (const auto& [folder, ticked] : work) {
         if (ticked.empty())
             continue;
-        PrefixedMessages messages(terminal, folderPrefix(folder.relative));
-        const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
-        CommandProgress progress;
-        if (terminal.showsProgress()) {
-            progress = [&, &relative = folder.relative](std::size_t i, std::size_t count, const std::string& name) {
-                if (i < count)
-                    terminal.progress(done + i, sitePath(relative, name));
-            };
-        }
-        const auto failed = runCommand(command, ticked, context, progress);
-        for (const auto& name : failed)
-            notDone.push_back(sitePath(folder.relative, name));
-        for (const auto& node : ticked) {
+        messages.push_back(std::make_unique<PrefixedMessages>(terminal, folderPrefix(folder.relative)));
+        commands.push_back(FolderCommand{
+            EngineContext{folder.path, programFolder, options, *messages.back(), realFileSystem(), random}, ticked});
+        folderOf.push_back(&folder);
+    }
+    std::size_t done = 0;
+    FolderProgress progress;
+    if (terminal.showsProgress()) {
+        progress = [&](std::size_t f, const std::string& name) {
+            terminal.progress(done++, sitePath(folderOf[f]->relative, name));
+        };
+    }
+    const auto failed = runOnFolders(command, commands, progress);
+    for (std::size_t f = 0; f < failed.size(); ++f) {
+        for (const auto& name : failed[f])
+            notDone.push_back(sitePath(folderOf[f]->relative, name));
+        for (const auto& node : commands[f].ticked) {
             if (command == Command::Unlock && node.locked
-                && std::find(failed.begin(), failed.end(), node.text) == failed.end())
-                unlocked.insert(sitePath(folder.relative, node.text));
+                && std::find(failed[f].begin(), failed[f].end(), node.text) == failed[f].end())
+                unlocked.insert(sitePath(folderOf[f]->relative, node.text));
         }
-        for (const auto& node : ticked)
-            done += command == Command::Lock || node.locked ? 1 : 0;
     }
     terminal.endBatch();
     warnOfEmbeddingPages(request, unlocked, terminal);

@@ -22,11 +22,6 @@ std::uint64_t fnv1a(std::string_view bytes)
     return hash;
 }
 
-char lowerChar(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 }  // namespace
 
 fs::path canonicalSiteFolder(const fs::path& siteFolder)
@@ -126,11 +121,6 @@ PictureFiles pictureFiles(const fs::path& siteFolder, const fs::path& programFol
     return files;
 }
 
-std::string tileFileName(const std::string& tileName, bool isJpeg)
-{
-    return tileName + (isJpeg ? ".jpg" : ".gif");
-}
-
 bool isTileFileName(std::string_view name)
 {
     const auto dot = name.find('.');
@@ -164,24 +154,6 @@ std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder)
     }
     return displayPath(folder) + " is a file, not a tile folder: Tavrel never writes tiles in its place; "
            + "rename or move it";
-}
-
-std::string lowerAscii(std::string text)
-{
-    for (char& ch : text)
-        ch = lowerChar(ch);
-    return text;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerChar(a[i]) != lowerChar(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::optional<fs::path> findIgnoringCase(FileSystem& files, const fs::path& folder, const std::string& fileName)

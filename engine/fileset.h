@@ -4,7 +4,7 @@
 //   S/name.htm                       protected page (marks the picture locked)
 //   S/name.JS                        page script with KEY1, KEY2 and the tile layout
 //   S/Tavrelfiles/index.htm          guard page of the tile folder
-//   S/Tavrelfiles/<slice>.jpg|.gif   its tiles, named by slices of KEY3
+//   S/Tavrelfiles/<slice>.<ext>      its tiles, named by slices of KEY3 (extension: isTileFileName)
 //   P/backup/<site id>/name          the picture's bytes (P: program folder)
 //   P/backup/<site id>/Tavrel.sums   size and SHA-256 of each backup (engine/backuprecord.h)
 // and while a lock or unlock of the site is under way:
@@ -13,6 +13,7 @@
 // The site id keeps equally named pictures of different site folders apart.
 
 #include "platform/filesystem.h"
+#include "platform/names.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +21,6 @@
 
 namespace tavrel {
 
-inline constexpr std::string_view tileFolderName = "Tavrelfiles";
 inline constexpr std::string_view guardPageName = "index.htm";
 inline constexpr std::string_view pageSuffix = ".htm";
 inline constexpr std::string_view scriptSuffix = ".JS";
@@ -58,9 +58,6 @@ fs::path canonicalSiteFolder(const fs::path& siteFolder);
 // person looking through the program folder, distinct for every site.
 std::string siteId(const fs::path& siteFolder);
 
-// The tile file name of a tile of a JPEG or a GIF picture.
-std::string tileFileName(const std::string& tileName, bool isJpeg);
-
 // True for a name of the kind Tavrel gives its tiles: decimal digits and
 // the extension of a tile (".jpg", ".gif", ".png", ".webp", ".avif"). No
 // other file of the tile folder is ever removed: it is the author's.
@@ -71,12 +68,6 @@ bool isTileFileName(std::string_view name);
 // whatever folder it points to) or something other than a folder. Nothing
 // when it is a folder of its own, or missing (a lock creates it).
 std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder);
-
-// text with its ASCII capitals made small: names are compared so.
-std::string lowerAscii(std::string text);
-
-// True when a and b are equal but for the case of ASCII letters.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // The file of folder named fileName, or named so but for the case of its
 // letters ("photo.jpg.HTM" for "photo.jpg.htm"); the exact name first.

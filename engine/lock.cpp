@@ -256,12 +256,6 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
     return readySum(sumOf(bytes));
 }
 
-class CollectedMessages : public MessageSink {
-public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
-
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
                                    std::shared_ptr<DecodePace> pace)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The mosaic stage of a JPEG lock: decides whether the picture is cut into
-// up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A JPEG
+// The mosaic stage of a lock: decides whether the picture is cut into
+// up to 4 x 4 tiles and, if so, plans the cut and writes the tiles. A picture
 // that is not cut is stored whole by the lock's plain copy.
 
 #include "engine/decodepace.h"
@@ -37,19 +37,6 @@ struct MosaicOutcome {
 // Answers whether the picture proved unreadable (outcome.unreadable, or the
 // check found fault with it).
 bool finishCheck(MosaicOutcome& outcome, MessageSink& messages);
-
-// Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
-// (3 would not divide a 64-digit key evenly, so it becomes 4).
-std::int16_t tilecount(double ratio);
-
-// A plan for a W x H picture in rows x cols tiles: band heights and tile
-// widths H / rows and W / cols, give or take a twentieth, drawn at random
-// (random is reseeded from the clock first); the last band and the last tile
-// of every band take the rest. Every tile is at least 1 pixel on each side.
-// Plan row 1 is the bottom band; the key's slices are laid out from the top
-// band down, as the page script shows them.
-MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
-                      RandomGenerator& random);
 
 // A picture read for the stage, with the cut its size calls for: rows and
 // cols of 1, 2 or 4 (both 1 when it is not cut).
@@ -112,13 +99,9 @@ MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, cons
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 
-// Lets the surface of the last JPEG lock go when the next lock begins,
+// Lets the surface of the last lock go when the next lock begins,
 // before that lock reads its picture, so that a batch holds no more decoded
 // pictures than it works on.
 void releaseLastSurface();
-
-// The surface and plan of the last JPEG lock (replaced by the next one).
-std::shared_ptr<cDIBSection> currentSurface();
-const MosaicPlan& currentPlan();
 
 }  // namespace tavrel

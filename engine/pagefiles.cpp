@@ -29,19 +29,7 @@ constexpr std::string_view blockedMouseEvents =
     "document.write(' onmousedown = \"return false;\" onmouseup = \"return false;\" oncontextmenu=\"return "
     "false;\" ondrag=\"return false;\" onclick=\"return false;\"');";
 
-bool isUnreserved(unsigned char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.'
-           || ch == '_' || ch == '~';
-}
-
 }  // namespace
-
-std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
-                           bool isJpeg)
-{
-    return pageScriptText(scrambleKey, scrambledTileKey, rows, cols, std::string_view(isJpeg ? ".jpg" : ".gif"));
-}
 
 std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
                            std::string_view tileExtension)
@@ -103,58 +91,6 @@ std::string_view pageScriptFunctions()
 std::string guardPageText()
 {
     return std::string("<html><body>Access forbiden.</body></html>") + std::string(lineEnd);
-}
-
-std::string percentEncode(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (isUnreserved(byte)) {
-            encoded += ch;
-        } else {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 15];
-        }
-    }
-    return encoded;
-}
-
-}  // namespace tavrel
-
-namespace tavrel {
-
-int hexDigitValue(char ch)
-{
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percentDecode(std::string_view text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = hexDigitValue(text[i + 1]);
-        const int low = hexDigitValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return decoded;
 }
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 // CR LF line ends and no byte-order mark.
 
 #include "engine/fileset.h"
+#include "platform/names.h"
 
 #include <optional>
 #include <string>
@@ -13,11 +14,8 @@
 namespace tavrel {
 
 // The page script for a picture cut into rows x cols tiles (1 x 1 when
-// stored whole); tiles carry ".jpg" when isJpeg, else ".gif".
-std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
-                           bool isJpeg);
-
-// The same for tiles with any extension (".png", ".webp", ...).
+// stored whole), whose tiles carry tileExtension (".jpg", ".gif", ".png",
+// ".webp", ...).
 std::string pageScriptText(std::string_view scrambleKey, std::string_view scrambledTileKey, int rows, int cols,
                            std::string_view tileExtension);
 
@@ -35,15 +33,5 @@ std::string_view pageScriptFunctions();
 
 // The index page of the tile folder.
 std::string guardPageText();
-
-// Percent-encodes every byte of text outside A-Z, a-z, 0-9 and "-._~".
-std::string percentEncode(std::string_view text);
-
-// The value of a hexadecimal digit (either case), or -1.
-int hexDigitValue(char ch);
-
-// The bytes that percentEncode (or any %HH escape) stands for; nothing when
-// an escape is cut short or not hexadecimal.
-std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 #include "engine/fileset.h"
 
 #include "imaging/pictureformat.h"
+#include "platform/names.h"
 
 #include <algorithm>
 
@@ -34,11 +35,7 @@ std::vector<std::string> listSiteFiles(const fs::path& folder, FileSystem& files
         if (matchesPicturePattern(name))
             names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto la = lowerAscii(a);
-        const auto lb = lowerAscii(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
 

@@ -3,6 +3,8 @@
 // Plan row 1 (index 0 here) is the BOTTOM band of the picture, because the
 // surface stores its rows bottom-up; in every row tile 1 is at the left edge.
 
+#include "platform/randomgenerator.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,5 +37,18 @@ struct PlannedTile {
 // (bottom band first, left to right). Throws Failure for a tile without a
 // pixel.
 std::vector<PlannedTile> plannedTiles(const MosaicPlan& plan);
+
+// Tiles per side for the ratio of a picture side to its limit: 1, 2 or 4
+// (3 would not divide a 64-digit key evenly, so it becomes 4).
+std::int16_t tilecount(double ratio);
+
+// A plan for a W x H picture in rows x cols tiles: band heights and tile
+// widths H / rows and W / cols, give or take a twentieth, drawn at random
+// (random is reseeded from the clock first); the last band and the last tile
+// of every band take the rest. Every tile is at least 1 pixel on each side.
+// Plan row 1 is the bottom band; the key's slices are laid out from the top
+// band down, as the page script shows them.
+MosaicPlan planmosaic(std::int32_t width, std::int32_t height, double cols, double rows, const std::string& tileKey,
+                      RandomGenerator& random);
 
 }  // namespace tavrel

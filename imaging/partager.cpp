@@ -4,6 +4,7 @@
 #include "imaging/jpegfile.h"
 #include "imaging/picturecut.h"
 #include "imaging/tileorder.h"
+#include "platform/names.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -86,7 +87,7 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
                            const TileWriter& write, std::string_view segments, const BandsStored& stored) const
 {
     const ConstPixelView picture = pixels();
-    const auto files = tileFiles(plan, PictureFormat::Jpeg, workingfolder / "Tavrelfiles");
+    const auto files = tileFiles(plan, PictureFormat::Jpeg, workingfolder / std::string(tileFolderName));
     // Plan row 1 is the band at memory row 0, the bottom of the picture.
     std::vector<TileJob> jobs;
     for (const auto& tile : plannedTiles(plan)) {

@@ -1,6 +1,7 @@
 #include "imaging/pictureformat.h"
 
 #include "imaging/jpegcodec.h"
+#include "platform/names.h"
 
 #include <webp/decode.h>
 
@@ -122,9 +123,7 @@ std::optional<PictureFormat> pictureFormatOf(std::string_view fileName)
     const auto dot = fileName.rfind('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
-    std::string extension(fileName.substr(dot));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = lowerAscii(fileName.substr(dot));
     for (const auto& known : extensions) {
         if (known.text == extension)
             return known.format;

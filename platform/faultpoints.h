@@ -2,11 +2,14 @@
 // Every change the program makes to a file or folder passes one fault point
 // first, named by what it does and to which file. Tests set a hook there to
 // fail a chosen change, or to stop the program as a crash would; nothing of
-// this runs unless a hook is set.
+// this runs unless a hook is set. This is a test facility: the program itself
+// never sets a hook.
 //
-// A test build of a whole process (tavrel-cli) can also be stopped at its
-// n-th change with the environment variable TAVREL_TEST_KILL_AT_CHANGE=n:
-// the process then kills itself with SIGKILL, leaving the disk as it was.
+// Also a test facility, and honoured by the shipped programs: a whole
+// process (tavrel-cli, as the crash tests run it) can be stopped at its n-th
+// change with the environment variable TAVREL_TEST_KILL_AT_CHANGE=n: the
+// process then kills itself with SIGKILL, leaving the disk as it was. Unset,
+// or not a positive number, it does nothing.
 // With TAVREL_TEST_STOP_AT_CHANGE=n it pauses itself (SIGSTOP) before its
 // n-th change instead, still holding what it holds, until sent SIGCONT.
 

@@ -1,7 +1,9 @@
 #pragma once
 // The file operations the engine performs on a site folder and the backup
-// folder, behind one narrow interface so that tests can make any of them fail
-// the way a full disk or a read-only folder would.
+// folder, in one place. A plain class: nothing replaces it. Tests make any
+// change fail the way a full disk or a read-only folder would, or stop the
+// program as a crash would, through the fault point that every change passes
+// first (platform/faultpoints.h).
 //
 // Every mutating call either completes or throws tavrel::Failure with the
 // file and the cause; a failed write never leaves half a file behind under
@@ -18,22 +20,20 @@ namespace fs = std::filesystem;
 
 class FileSystem {
 public:
-    virtual ~FileSystem() = default;
-
-    virtual bool exists(const fs::path& path);
-    virtual bool isDirectory(const fs::path& path);
-    virtual bool isRegularFile(const fs::path& path);
+    bool exists(const fs::path& path);
+    bool isDirectory(const fs::path& path);
+    bool isRegularFile(const fs::path& path);
 
     // Names (not paths) of the regular files directly inside dir, unsorted,
     // hidden ones included.
     // Throws when the folder cannot be read.
-    virtual std::vector<std::string> listFiles(const fs::path& dir);
+    std::vector<std::string> listFiles(const fs::path& dir);
 
     // Whole content of a file. Throws when it cannot be read.
-    virtual std::string readFile(const fs::path& path);
+    std::string readFile(const fs::path& path);
 
     // Creates dir (one level). Throws unless it exists afterwards.
-    virtual void createDirectory(const fs::path& dir);
+    void createDirectory(const fs::path& dir);
 
     // createDirectory without flushing the parent folder: for the folders of
     // a group, made durable by its flush pass (FileSystem::flushAll, given
@@ -43,28 +43,28 @@ public:
     // Replaces target with bytes: written to a temporary file beside it,
     // flushed to disk, then renamed over target, so a crash leaves the old
     // file or the new one.
-    virtual void writeFile(const fs::path& target, std::string_view bytes);
+    void writeFile(const fs::path& target, std::string_view bytes);
 
     // Copies source over target the same way, byte for byte, keeping the
     // source's modification time and permission bits; the folder entry is
     // flushed too, so the copy survives a crash once this returns. Answers
     // why the date and permission bits could not be kept (the bytes are
     // whole all the same), or an empty text.
-    virtual std::string copyFile(const fs::path& source, const fs::path& target);
+    std::string copyFile(const fs::path& source, const fs::path& target);
 
     // Writes a new file under its final name and flushes its data to disk.
     // Throws (changing nothing) when a file of that name exists already,
     // and after removing what it wrote when the write fails.
-    virtual void writeNewFile(const fs::path& path, std::string_view bytes);
+    void writeNewFile(const fs::path& path, std::string_view bytes);
 
     // Copies source to a new file target, byte for byte, keeping its date and
     // permission bits, without flushing it. Throws (changing nothing) when
     // target exists, and after removing what it wrote when the copy fails.
     // Answers as copyFile does.
-    virtual std::string copyNewFile(const fs::path& source, const fs::path& target);
+    std::string copyNewFile(const fs::path& source, const fs::path& target);
 
     // writeNewFile without the flush: for a group of files flushed together.
-    virtual void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);
+    void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);
 
     // Writes bytes to a new temporary file beside target, without flushing
     // it, for replaceWith to put over target once a group of such files is
@@ -78,22 +78,22 @@ public:
 
     // Makes the data of files and the entries of folders durable, all at
     // once (one flush per file system where the platform allows it).
-    virtual void flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders);
+    void flushAll(const std::vector<fs::path>& files, const std::vector<fs::path>& folders);
 
     // Makes a file's data durable (a file written without flushing).
-    virtual void flushFile(const fs::path& path);
+    void flushFile(const fs::path& path);
 
     // Makes the entries of dir durable: new names, renames and removals.
-    virtual void flushFolder(const fs::path& dir);
+    void flushFolder(const fs::path& dir);
 
     // Removes one file (never a folder). Throws when it exists and cannot be
     // removed. The removal is durable once the folder is flushed.
-    virtual void removeFile(const fs::path& path);
+    void removeFile(const fs::path& path);
 
     // Removes many files at once (a file already gone counts as removed).
     // Answers, for each path, why it could not be removed, or an empty text.
     // The removals are durable once their folders are flushed.
-    virtual std::vector<std::string> removeFiles(const std::vector<fs::path>& paths);
+    std::vector<std::string> removeFiles(const std::vector<fs::path>& paths);
 };
 
 // Temporary files are hidden and short: ".tavrel-<pid>-<n>.tmp".

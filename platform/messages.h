@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel {
 
@@ -23,6 +24,14 @@ public:
 private:
     MessageSink& sink_;
     std::string prefix_;
+};
+
+// Keeps every text told, in order, to be shown later: the messages of work
+// that runs off the thread that shows them.
+class CollectedMessages : public MessageSink {
+public:
+    void warning(std::string_view text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
 };
 
 }  // namespace tavrel

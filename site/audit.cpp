@@ -4,6 +4,7 @@
 #include "engine/sitelisting.h"
 #include "imaging/pictureformat.h"
 #include "platform/failure.h"
+#include "platform/names.h"
 #include "site/references.h"
 #include "site/sitefolders.h"
 
@@ -15,34 +16,9 @@ namespace tavrel {
 
 namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& ch : lower) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return lower;
-}
-
 bool endsWith(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::string percentDecoded(std::string_view text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0
-            && hexDigitValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 // The address less its query and fragment, trimmed.
@@ -97,11 +73,7 @@ bool inTileFolder(const std::string& target)
 
 std::vector<std::string> sortedNames(std::vector<std::string> names)
 {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto la = lowerAscii(a);
-        const auto lb = lowerAscii(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
 
@@ -127,7 +99,7 @@ std::optional<std::string> siteTarget(std::string_view url, std::string_view fol
     }
     for (std::size_t start = 0; start <= path.size();) {
         const auto end = std::min(path.find('/', start), path.size());
-        const std::string part = percentDecoded(std::string_view(path).substr(start, end - start));
+        const std::string part = percentDecodeLeniently(std::string_view(path).substr(start, end - start));
         start = end + 1;
         if (part.empty() || part == ".")
             continue;

@@ -29,16 +29,6 @@ struct GumboOutputDeleter {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char& ch : lower) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return lower;
-}
-
 bool endsWithNoCase(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && lowerAscii(text.substr(text.size() - end.size())) == end;

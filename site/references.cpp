@@ -1,6 +1,6 @@
 #include "site/references.h"
 
-#include "engine/pagefiles.h"
+#include "platform/names.h"
 
 #include <gumbo.h>
 
@@ -19,11 +19,6 @@ namespace {
 bool isSpace(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
-}
-
-char lowerAscii(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view start)

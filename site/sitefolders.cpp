@@ -3,6 +3,7 @@
 
 #include "engine/pagefiles.h"
 #include "platform/failure.h"
+#include "platform/names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,11 +36,7 @@ std::vector<std::string> subFolders(const fs::path& folder)
     }
     if (error)
         throw fileFailure("read", folder, error.value() ? error.value() : EIO);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto la = lowerAscii(a);
-        const auto lb = lowerAscii(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
 

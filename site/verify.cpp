@@ -9,6 +9,7 @@
 #include "engine/recovery.h"
 #include "engine/sitelisting.h"
 #include "platform/failure.h"
+#include "platform/names.h"
 #include "site/sitefolders.h"
 
 #include <algorithm>
@@ -23,11 +24,7 @@ namespace {
 std::vector<std::string> sortedFiles(FileSystem& files, const fs::path& folder)
 {
     std::vector<std::string> names = files.listFiles(folder);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto la = lowerAscii(a);
-        const auto lb = lowerAscii(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
 

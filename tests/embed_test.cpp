@@ -265,7 +265,7 @@ TEST(ResponsiveScript, UnlockReadsItsKeysAndTilesAsForAClassicScript)
         EXPECT_EQ(size->width, 800);
         EXPECT_EQ(size->height, 600);
     }
-    EXPECT_FALSE(responsiveScriptSize(pageScriptText(key1, key2, 1, 1, true)));
+    EXPECT_FALSE(responsiveScriptSize(pageScriptText(key1, key2, 1, 1, ".jpg")));
     // Only a cut opaque picture is painted twice (exact, and 1 px larger
     // beneath); a picture that may be transparent, or a single tile, once.
     EXPECT_NE(responsiveScriptText(key1, key2, geometry, ".jpg", true).find(";var O=1;"), std::string::npos);

@@ -1,10 +1,10 @@
 // The options window: what it shows, what OK stores, what Cancel leaves.
 
-#include "options/frmoptions.h"
 #include "options/protectionoptions.h"
 #include "support/captions.h"
 #include "support/engineharness.h"
 #include "support/scratch.h"
+#include "ui/options/frmoptions.h"
 
 #include <QCheckBox>
 #include <QLabel>

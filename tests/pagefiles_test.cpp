@@ -20,7 +20,7 @@ std::size_t count(const std::string& text, const std::string& part)
 TEST(PageScript, OneCrLfLineAsLongAsTheScrambleKeyPlus1660)
 {
     for (std::size_t keyLength : {0u, 10u, 50u, 100u, 1000u}) {
-        const std::string text = pageScriptText(std::string(keyLength, '5'), key2, 1, 1, true);
+        const std::string text = pageScriptText(std::string(keyLength, '5'), key2, 1, 1, ".jpg");
         SCOPED_TRACE("key length " + std::to_string(keyLength));
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -35,29 +35,32 @@ TEST(PageScript, OneCrLfLineAsLongAsTheScrambleKeyPlus1660)
 
 TEST(PageScript, LayoutAndTileExtensionAfterTheFunctions)
 {
-    const std::string text = pageScriptText("0123456789", key2, 2, 4, false);
-    const std::string expectedTail =
-        "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr><td>');"
-        "KEY1='0123456789';KEY2='"
-        + key2
-        + "';KEY3=decrypt(KEY1,KEY2);KEY4=2;KEY5=4;"
-          "for (KEY6=1;KEY6<=KEY4;KEY6++){"
-          "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>');"
-          "for (KEY7=1;KEY7<=KEY5;KEY7++){"
-          "document.write('<td><img src=\"Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/(KEY4*KEY5),"
-          "((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'.gif\"');"
-          "document.write(' onmousedown = \"return false;\" onmouseup = \"return false;\" oncontextmenu=\"return "
-          "false;\" ondrag=\"return false;\" onclick=\"return false;\"');"
-          "document.write('></td>');}"
-          "document.write('</tr></table>');}"
-          "document.write('</td></tr></table>');\r\n";
-    ASSERT_GT(text.size(), expectedTail.size());
-    EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
-    EXPECT_EQ(text.size() - expectedTail.size(), 937u) << "the script functions";
-
-    const std::string jpeg = pageScriptText("0123456789", key2, 1, 1, true);
-    EXPECT_NE(jpeg.find("+'.jpg\"');"), std::string::npos);
-    EXPECT_EQ(jpeg.find(".gif"), std::string::npos);
+    // Every tile extension a lock writes, each named by its own literal.
+    for (const char* extension : {".jpg", ".gif", ".png", ".webp"}) {
+        SCOPED_TRACE(extension);
+        const std::string text = pageScriptText("0123456789", key2, 2, 4, extension);
+        const std::string expectedTail =
+            "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr><td>');"
+            "KEY1='0123456789';KEY2='"
+            + key2
+            + "';KEY3=decrypt(KEY1,KEY2);KEY4=2;KEY5=4;"
+              "for (KEY6=1;KEY6<=KEY4;KEY6++){"
+              "document.write('<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr>');"
+              "for (KEY7=1;KEY7<=KEY5;KEY7++){"
+              "document.write('<td><img src=\"Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/(KEY4*KEY5),"
+              "((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'"
+            + extension
+            + "\"');"
+              "document.write(' onmousedown = \"return false;\" onmouseup = \"return false;\" oncontextmenu=\"return "
+              "false;\" ondrag=\"return false;\" onclick=\"return false;\"');"
+              "document.write('></td>');}"
+              "document.write('</tr></table>');}"
+              "document.write('</td></tr></table>');\r\n";
+        ASSERT_GT(text.size(), expectedTail.size());
+        EXPECT_EQ(text.substr(text.size() - expectedTail.size()), expectedTail);
+        EXPECT_EQ(text.size() - expectedTail.size(), 937u) << "the script functions";
+        EXPECT_EQ(count(text, "+'."), 1u) << "one tile extension";
+    }
 }
 
 TEST(ProtectedPage, ThreeCrLfLines)
@@ -91,7 +94,7 @@ TEST(ProtectedPage, ScriptReferenceIsPercentEncoded)
 
 TEST(PageScriptKeys, ReadBackFromAWrittenScript)
 {
-    const auto keys = readPageScriptKeys(pageScriptText("98765", key2, 4, 2, true));
+    const auto keys = readPageScriptKeys(pageScriptText("98765", key2, 4, 2, ".jpg"));
     ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(keys));
     const auto& read = std::get<PageScriptKeys>(keys);
     EXPECT_EQ(read.scrambleKey, "98765");
@@ -99,13 +102,13 @@ TEST(PageScriptKeys, ReadBackFromAWrittenScript)
     EXPECT_EQ(read.rows, 4);
     EXPECT_EQ(read.cols, 2);
 
-    const auto empty = readPageScriptKeys(pageScriptText("", key2, 1, 1, true));
+    const auto empty = readPageScriptKeys(pageScriptText("", key2, 1, 1, ".jpg"));
     ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(empty));
     EXPECT_EQ(std::get<PageScriptKeys>(empty).scrambleKey, "");
 
     // The longest scramble key a KeyLength can ask for reads back too.
     const std::string longest(longestScrambleKey, '7');
-    const auto longKeys = readPageScriptKeys(pageScriptText(longest, key2, 1, 1, true));
+    const auto longKeys = readPageScriptKeys(pageScriptText(longest, key2, 1, 1, ".jpg"));
     ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(longKeys)) << std::get<std::string>(longKeys);
     EXPECT_EQ(std::get<PageScriptKeys>(longKeys).scrambleKey, longest);
 }

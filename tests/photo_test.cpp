@@ -186,7 +186,7 @@ TEST(RealPhotos, MosaicTilesShowThePictureAsTheBrowserShowsIt)
             continue;
         }
         const QImage shown = test.shown ? test.shown() : test::shownPicture(bytes);
-        const MosaicPlan& plan = currentPlan();
+        const MosaicPlan& plan = outcome.plan;
         // Side counts follow the picture as shown: 120 x 80 gives 4 x 2, 80 x 120 gives 2 x 4.
         EXPECT_EQ(outcome.cols, shown.width() > shown.height() ? 4 : 2);
         EXPECT_EQ(outcome.rows * outcome.cols, static_cast<int>(outcome.tiles.size()));
@@ -242,7 +242,7 @@ TEST(RealPhotos, ALosslessWebpGivesLosslessTilesAndALossyOneLossyTiles)
                 << tile;
         }
         const QImage shown = test::shownPicture(bytes).convertToFormat(QImage::Format_ARGB32);
-        const QImage tiles = test::assembledTiles(currentPlan(), PictureFormat::Webp, h.site / "Tavrelfiles")
+        const QImage tiles = test::assembledTiles(outcome.plan, PictureFormat::Webp, h.site / "Tavrelfiles")
                                  .convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(tiles.size(), shown.size());
         int differing = 0;

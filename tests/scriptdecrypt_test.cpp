@@ -22,7 +22,7 @@ TEST(ScriptDecrypt, AgreesWithTheProgramOnRandomKeys)
             pairs.emplace_back(random.digits(static_cast<std::size_t>(length)), random.digits(64));
     }
     // The functions are the script's text up to its first document.write.
-    const std::string script = pageScriptText("1", std::string(64, '0'), 1, 1, true);
+    const std::string script = pageScriptText("1", std::string(64, '0'), 1, 1, ".jpg");
     const std::string functions = script.substr(0, script.find("document.write"));
 
     std::ostringstream program;
@@ -36,14 +36,13 @@ TEST(ScriptDecrypt, AgreesWithTheProgramOnRandomKeys)
     const auto result = test::runShell("node " + test::shellQuote((folder / "decrypt.js").string()));
     ASSERT_EQ(result.status, 0) << "node failed: " << result.errors;
     std::istringstream lines(result.output);
-    std::size_t compared = 0;
     for (const auto& [key1, key2] : pairs) {
         std::string fromScript;
         ASSERT_TRUE(std::getline(lines, fromScript)) << "node printed too few lines";
         EXPECT_EQ(fromScript, decrypt(key1, key2)) << "KEY1=" << key1 << " KEY2=" << key2;
-        ++compared;
     }
-    EXPECT_EQ(compared, pairs.size());
+    std::string extra;
+    EXPECT_FALSE(std::getline(lines, extra)) << "node printed more lines than there are keys: " << extra;
 }
 
 }  // namespace

@@ -64,12 +64,8 @@ TEST(Surface, RecreatingReleasesThePreviousSection)
         ASSERT_TRUE(surface.Create(7, 3));
         EXPECT_EQ(gdi::liveDeviceContexts(), contexts + 1);
         EXPECT_EQ(gdi::liveBitmaps(), bitmaps + 1);
-        EXPECT_EQ(surface.getbitmapinfo(), 3);
-        EXPECT_EQ(surface.getbitmapinfo(), surface.Height());
-        EXPECT_EQ(surface.DIBSectionBitsPtr(), surface.m_lPtr);
-        std::uint8_t** member = nullptr;
-        surface.DATAGET(member);
-        EXPECT_EQ(member, &surface.m_lPtr);
+        EXPECT_EQ(surface.Width(), 7) << "the second size";
+        EXPECT_EQ(surface.BytesPerScanLine(), 24);
 
         surface.ClearUp();
         surface.ClearUp();  // nothing more to release

@@ -1,5 +1,7 @@
 #include "app/cli/jsonwriter.h"
 
+#include "platform/names.h"
+
 #include <cstdio>
 
 namespace tavrel::cli {
@@ -80,20 +82,16 @@ std::string jsonString(std::string_view text)
 
 std::string percentEncoded(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    // Each part of the path percent-encoded, its separators kept.
     std::string out;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || ch == '-'
-            || ch == '.' || ch == '_' || ch == '~' || ch == '/') {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
+    for (std::size_t start = 0;;) {
+        const auto slash = text.find('/', start);
+        out += percentEncode(text.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos)
+            return out;
+        out += '/';
+        start = slash + 1;
     }
-    return out;
 }
 
 std::string jsonName(std::string_view key, std::string_view name)

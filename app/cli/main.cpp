@@ -17,6 +17,7 @@
 #include "platform/programfolder.h"
 #include "site/audit.h"
 #include "site/embed.h"
+#include "site/selection.h"
 #include "site/sitefolders.h"
 #include "site/verify.h"
 
@@ -378,20 +379,9 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
             complete = false;
             continue;
         }
-        Work entry{std::move(folder), {}};
-        for (const auto& node : nodes) {
-            bool ticked = request.all;
-            for (std::size_t i = 0; i < request.names.size(); ++i) {
-                if (sitePath(entry.folder.relative, node.text) == request.names[i])
-                    ticked = named[i] = true;
-            }
-            if (!ticked)
-                continue;
-            entry.ticked.push_back(node);
-            if (command == Command::Lock || node.locked)
-                ++total;  // what runCommand works on: unlock passes over unlocked pictures
-        }
-        work.push_back(std::move(entry));
+        auto ticked = choosePictures(nodes, folder.relative, request.names, request.all, named);
+        total += picturesWorkedOn(command, ticked);
+        work.push_back(Work{std::move(folder), std::move(ticked)});
     }
     for (std::size_t i = 0; i < request.names.size(); ++i) {
         if (!named[i]) {

@@ -1,5 +1,7 @@
 #include "ui/main/folderfilter.h"
 
+#include "platform/names.h"
+
 #include <QDir>
 #include <QFileSystemModel>
 
@@ -19,7 +21,7 @@ bool FolderFilter::isHidden(const QString& path)
         if (folder == root || folder.startsWith(root + '/'))
             return true;
     }
-    return folder.section('/', -1) == "Tavrelfiles";
+    return folder.section('/', -1) == QString::fromLatin1(tileFolderName.data(), qsizetype(tileFolderName.size()));
 }
 
 bool FolderFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

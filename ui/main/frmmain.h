@@ -10,12 +10,12 @@
 // is current in the picture list is the one the viewer shows.
 
 #include "engine/commands.h"
-#include "options/frmoptions.h"
 #include "options/protectionoptions.h"
 #include "platform/randomgenerator.h"
 #include "ui/main/layout.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/navigatortree.h"
+#include "ui/options/frmoptions.h"
 
 #include <QMainWindow>
 #include <QPointer>

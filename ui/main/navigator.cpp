@@ -5,6 +5,7 @@
 
 #include "engine/sitelisting.h"
 #include "platform/failure.h"
+#include "platform/names.h"
 #include "ui/common/elidedlabel.h"
 #include "ui/main/backgroundwork.h"
 #include "ui/main/folderfilter.h"
@@ -131,7 +132,7 @@ void frmMain::Dir1_Change()
     // component named exactly so counts (oldTavrelfiles is a folder like any).
     const std::filesystem::path folder = pathOf(dir1Path_);
     const std::filesystem::path last = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
-    if (last == "Tavrelfiles") {
+    if (last == std::string(tileFolderName)) {
         const std::filesystem::path site = (folder.filename().empty() ? folder.parent_path() : folder).parent_path();
         setDir1Path(QString::fromStdString((site / "").string()));
     }

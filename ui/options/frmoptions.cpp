@@ -1,4 +1,4 @@
-#include "options/frmoptions.h"
+#include "ui/options/frmoptions.h"
 
 #include "options/optionschoice.h"
 #include "platform/failure.h"

@@ -97,5 +97,5 @@ clean:
 # Benchmark: a release build, then bench/run prints times, ratios and peak memory.
 bench: test-deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-release -j2 --target all window_listing
+	cmake --build build-release -j2 --target all window_listing window_latency
 	bench/run build-release

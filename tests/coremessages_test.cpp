@@ -157,6 +157,9 @@ class CoreMessagesTest : public QObject {
         });
         closer.start(20);
         window.llock();
+        // The work runs off the window's thread: its message comes in time.
+        for (int waited = 0; shown.isEmpty() && waited < 15000; waited += 50)
+            QTest::qWait(50);
         QTest::qWait(100);
         return shown;
     }
@@ -236,18 +239,20 @@ private slots:
         QVERIFY(ui::installTranslations(QLocale(QLocale::French, QLocale::France)));
         {
             const SiteCheck check(site_, program_);
-            QCOMPARE(linesOf(check),
-                     (QStringList{QString::fromUtf8("Tavrelfiles/index.htm : la page de garde du dossier des tuiles "
-                                                    "manque"),
-                                  QString::fromUtf8("Tavrelfiles/1234567890.gif : tuile orpheline : aucun script de "
-                                                    "page du dossier ne la nomme")}));
+            QTRY_COMPARE(
+                linesOf(check),
+                (QStringList{QString::fromUtf8("Tavrelfiles/index.htm : la page de garde du dossier des tuiles "
+                                               "manque"),
+                             QString::fromUtf8("Tavrelfiles/1234567890.gif : tuile orpheline : aucun script de "
+                                               "page du dossier ne la nomme")}));
         }
         QVERIFY(!ui::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
         {
             const SiteCheck check(site_, program_);
-            QCOMPARE(linesOf(check),
-                     (QStringList{"Tavrelfiles/index.htm: the guard page of the tile folder is missing",
-                                  "Tavrelfiles/1234567890.gif: orphan tile: no page script of the folder names it"}));
+            QTRY_COMPARE(
+                linesOf(check),
+                (QStringList{"Tavrelfiles/index.htm: the guard page of the tile folder is missing",
+                             "Tavrelfiles/1234567890.gif: orphan tile: no page script of the folder names it"}));
         }
     }
 };

@@ -12,11 +12,28 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace tavrel;
 using tavrel::ui::EmbedPages;
 using tavrel::ui::frmMain;
+
+namespace {
+
+// The dialog works on a thread of its own: runs command (the preview that
+// the dialog starts by itself when none), then waits until it shows the outcome.
+[[nodiscard]] bool ready(EmbedPages& embed, const std::function<void()>& command = {})
+{
+    QSignalSpy shown(&embed, &EmbedPages::ready);
+    if (command)
+        command();
+    return !embed.working() || shown.wait(60000);
+}
+
+}  // namespace
 
 class EmbedPagesTest : public QObject {
     Q_OBJECT
@@ -54,6 +71,7 @@ private slots:
         auto* embed = window.findChild<EmbedPages*>();
         QVERIFY(embed);
         QVERIFY(embed->isVisible());
+        QVERIFY(ready(*embed));
 
         // Shown first, changed only by Apply.
         QVERIFY2(embed->changes->toPlainText().contains(
@@ -64,18 +82,18 @@ private slots:
         QCOMPARE(test::readBytes(site_ / "gallery" / "index.htm"), page);
         QVERIFY(!fs::exists(site_ / "photo.jpg.svg"));
         QCOMPARE(embed->cmdApply->text(), QString("Embed"));
-        QTest::mouseClick(embed->cmdApply, Qt::LeftButton);
+        QVERIFY(ready(*embed, [&] { QTest::mouseClick(embed->cmdApply, Qt::LeftButton); }));
         const std::string embedded = test::readBytes(site_ / "gallery" / "index.htm");
         QVERIFY(embedded.find("src=\"../photo.jpg.svg\"") != std::string::npos);
         QVERIFY(fs::exists(site_ / "photo.jpg.svg"));
         QVERIFY(!embed->cmdApply->isEnabled());  // nothing left to embed
 
         // The undo, shown and then made.
-        embed->optUndo->setChecked(true);
+        QVERIFY(ready(*embed, [&] { embed->optUndo->setChecked(true); }));
         QVERIFY(embed->changes->toPlainText().contains("+<img src=\"../photo.jpg\" width=\"20\">"));
         QCOMPARE(test::readBytes(site_ / "gallery" / "index.htm"), embedded);
         QCOMPARE(embed->cmdApply->text(), QString("Undo embedding"));
-        QTest::mouseClick(embed->cmdApply, Qt::LeftButton);
+        QVERIFY(ready(*embed, [&] { QTest::mouseClick(embed->cmdApply, Qt::LeftButton); }));
         QCOMPARE(test::readBytes(site_ / "gallery" / "index.htm"), page);
         QVERIFY(!fs::exists(site_ / "photo.jpg.svg"));
         QVERIFY2(messages_.texts.empty(), messages_.texts.empty() ? "" : messages_.texts.front().c_str());

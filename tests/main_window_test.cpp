@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -43,6 +44,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -133,6 +135,15 @@ long accessibilityUpdates = 0;
 void countAccessibilityUpdate(QAccessibleEvent*)
 {
     ++accessibilityUpdates;
+}
+
+// Lock and Unlock run on a thread of their own: runs command, then waits
+// until the window shows what it did.
+[[nodiscard]] bool worked(frmMain& window, const std::function<void()>& command)
+{
+    QSignalSpy ended(&window, &frmMain::workFinished);
+    command();
+    return ended.count() > 0 || ended.wait(60000);
 }
 
 std::unique_ptr<QSettings> placement()
@@ -301,27 +312,27 @@ private slots:
         tick(*window, "a.gif");
         window->tbToolBar_ButtonClick("Lock");  // not a key of the toolbar: nothing
         QCOMPARE(nodesOf(*window)[0].image, 1);
-        toolbarButton(*window, "lock")->trigger();
+        QVERIFY(worked(*window, [&] { toolbarButton(*window, "lock")->trigger(); }));
         QCOMPARE(nodesOf(*window), (QList<Node>{{"a.gif.htm", "a.gif", 2}, {"b.gif", "b.gif", 1}}));
         QCOMPARE(window->TreeView1->topLevelItem(0)->checkState(0), Qt::Unchecked);
 
         tick(*window, "a.gif");
         tick(*window, "b.gif");  // unlocked: passed over by Unlock
-        window->mnuToolsdeproteger->trigger();
+        QVERIFY(worked(*window, [&] { window->mnuToolsdeproteger->trigger(); }));
         QCOMPARE(nodesOf(*window), (QList<Node>{{"a.gif", "a.gif", 1}, {"b.gif", "b.gif", 1}}));
         QCOMPARE(test::readBytes(site_ / "a.gif"), a);
 
         tick(*window, "b.gif");
-        window->mnuToolsproteger->trigger();
+        QVERIFY(worked(*window, [&] { window->mnuToolsproteger->trigger(); }));
         QCOMPARE(nodesOf(*window)[1], (Node{"b.gif.htm", "b.gif", 2}));
         tick(*window, "b.gif");
-        toolbarButton(*window, "unlock")->trigger();
+        QVERIFY(worked(*window, [&] { toolbarButton(*window, "unlock")->trigger(); }));
         QCOMPARE(nodesOf(*window)[1], (Node{"b.gif", "b.gif", 1}));
         QVERIFY(messages_.texts.empty());
 
         // Nothing ticked: the tree is rebuilt from the disk.
         test::writeBytes(site_ / "c.gif", "x");
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(window->TreeView1->topLevelItemCount(), 3);
     }
 
@@ -335,7 +346,7 @@ private slots:
             auto window = openWindow();
             window->setDir1Path(native(site_));
             tick(*window, "a.gif");
-            window->mnuToolsproteger->trigger();
+            QVERIFY(worked(*window, [&] { window->mnuToolsproteger->trigger(); }));
         }
         fs::copy_file(test::backupFileOf(site_, program_, "a.gif"), site_ / "a.gif");
         fs::remove(site_ / "a.gif.htm");
@@ -364,7 +375,7 @@ private slots:
         });
         for (const char* name : {"a.gif", "b.gif", "c.gif"})
             tick(*window, name);
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QVERIFY(values.contains(1) && values.contains(2) && values.contains(3));
         QVERIFY(names.contains("Locking b.gif"));
         QCOMPARE(window->ProgressBar1->value(), 0);
@@ -380,10 +391,52 @@ private slots:
         fs::remove(site_ / "a.gif");  // gone behind the window's back
         tick(*window, "a.gif");
         tick(*window, "b.gif");
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(messages_.texts.size(), std::size_t(1));
         QVERIFY(QString::fromStdString(messages_.texts[0]).startsWith("Locking a.gif failed: "));
         QCOMPARE(nodesOf(*window), (QList<Node>{{"b.gif.htm", "b.gif", 2}}));
+    }
+
+    void theWorksMessagesAreShownOnTheWindowsThreadOneAtATime()
+    {
+        // Two pictures gone behind the window's back, each failure shown in
+        // a message box of the window (no test sink).
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            test::writeGif(test::testPicture(10, 10), site_ / name);
+        frmMain window(installFolder, program_);
+        window.show();
+        window.setDir1Path(native(site_));
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            tick(window, name);
+        fs::remove(site_ / "a.gif");
+        fs::remove(site_ / "b.gif");
+
+        QStringList shown;
+        int mostOpen = 0;
+        bool otherThread = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            int open = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                    ++open;
+            }
+            mostOpen = std::max(mostOpen, open);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                otherThread = otherThread || box->thread() != QApplication::instance()->thread();
+                shown.append(box->text());
+                box->accept();
+            }
+        });
+        answer.start(10);
+        QVERIFY(worked(window, [&] { window.llock(); }));
+        answer.stop();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].startsWith("Locking a.gif failed: ") && shown[1].startsWith("Locking b.gif failed: "),
+                 qPrintable(shown.join(" | ")));
+        QCOMPARE(mostOpen, 1);
+        QVERIFY(!otherThread);
+        QCOMPARE(window.countsPanel->text(), QString("1 picture, 1 locked"));
     }
 
     void optionsFromToolbarAndMenuAreOneWindow()
@@ -446,7 +499,7 @@ private slots:
         QTRY_VERIFY(window->isMaximized());
         window->setDir1Path(native(site_));
         tick(*window, "photo.jpg");
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(nodesOf(*window), (QList<Node>{{"photo.jpg.htm", "photo.jpg", 2}}));
 
         QSignalSpy loaded(window->WebBrowser1, &QWebEngineView::loadFinished);
@@ -464,7 +517,7 @@ private slots:
             20000);
 
         tick(*window, "photo.jpg");
-        window->lunlock();
+        QVERIFY(worked(*window, [&] { window->lunlock(); }));
         QCOMPARE(test::readBytes(site_ / "photo.jpg"), bytes);
         QCOMPARE(nodesOf(*window), (QList<Node>{{"photo.jpg", "photo.jpg", 1}}));
     }
@@ -627,7 +680,7 @@ private slots:
         QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
 
         // Lock keeps the node in hand and the viewer where it is.
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(window->TreeView1->currentItem(), node(*window, "a.gif"));
         QCOMPARE(viewerTarget(*window), fileUrl(site_ / "a.gif"));
         QTest::keyClick(window->TreeView1, Qt::Key_Return);
@@ -656,10 +709,10 @@ private slots:
 
         tick(*window, "a.gif");
         tick(*window, "c.gif");
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(window->countsPanel->text(), QString("3 pictures, 2 locked"));
         tick(*window, "c.gif");
-        window->lunlock();
+        QVERIFY(worked(*window, [&] { window->lunlock(); }));
         QCOMPARE(window->countsPanel->text(), QString("3 pictures, 1 locked"));
 
         // Select all and none, by menu and by Ctrl+A.
@@ -727,20 +780,18 @@ private slots:
         for (const char* name : {"a.gif", "b.gif", "c.gif"})
             tick(*window, name);
 
-        // The user presses Cancel while the first picture is being locked:
-        // the press reaches the window once that picture is done.
+        // The user presses Cancel while the window shows that the second
+        // picture is next: the command stops before it.
         bool pressed = false, busyWhenPressed = false, lockWasOff = false;
         connect(window->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
             if (value != 1 || pressed)
                 return;
             pressed = true;
-            QTimer::singleShot(0, this, [&] {
-                busyWhenPressed = window->busy();
-                lockWasOff = !window->mnuToolsproteger->isEnabled() && !window->Picture1->isEnabled();
-                QTest::mouseClick(window->cmdStop, Qt::LeftButton);
-            });
+            busyWhenPressed = window->busy();
+            lockWasOff = !window->mnuToolsproteger->isEnabled() && !window->Picture1->isEnabled();
+            QTest::mouseClick(window->cmdStop, Qt::LeftButton);
         });
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
 
         QVERIFY(busyWhenPressed);
         QVERIFY(lockWasOff);
@@ -759,9 +810,137 @@ private slots:
         // The next command runs to its end.
         for (const char* name : {"b.gif", "c.gif"})
             tick(*window, name);
-        window->llock();
+        QVERIFY(worked(*window, [&] { window->llock(); }));
         QCOMPARE(window->countsPanel->text(), QString("3 pictures, 3 locked"));
         QCOMPARE(window->statusText->text(), QString::fromUtf8("État"));
+    }
+
+    void theWindowAnswersDuringALockWithTheClashingCommandsOff()
+    {
+        // Three large pictures cut by the mosaic: each takes a while.
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            test::writeJpeg(test::testPicture(2400, 1800), site_ / name);
+        auto window = openWindow();
+        window->show();
+        window->setDir1Path(native(site_));
+        window->options().MosaicEnabled = optionTrue;
+        window->options().TileWidth = window->options().TileHeight = 199;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            tick(*window, name);
+
+        // What clashes with the work: the commands that change the site, the
+        // options, the folder shown (the navigator), and the ticks.
+        const std::map<QString, std::function<bool()>> clashing = {
+            {"Lock (menu)", [&] { return window->mnuToolsproteger->isEnabled(); }},
+            {"Unlock (menu)", [&] { return window->mnuToolsdeproteger->isEnabled(); }},
+            {"Lock (toolbar)", [&] { return toolbarButton(*window, "lock")->isEnabled(); }},
+            {"Unlock (toolbar)", [&] { return toolbarButton(*window, "unlock")->isEnabled(); }},
+            {"Options (menu)", [&] { return window->mnuFileoptions->isEnabled(); }},
+            {"Options (toolbar)", [&] { return toolbarButton(*window, QString::fromUtf8("Propriétés"))->isEnabled(); }},
+            {"Check site", [&] { return window->mnuToolsCheckSite->isEnabled(); }},
+            {"Embed in pages", [&] { return window->mnuToolsEmbed->isEnabled(); }},
+            {"Refresh", [&] { return window->mnuToolsRefresh->isEnabled(); }},
+            {"Select all", [&] { return window->mnuToolsSelectAll->isEnabled(); }},
+            {"the navigator", [&] { return window->Picture1->isEnabled(); }},
+        };
+        const auto enabled = [&] {
+            QStringList on;
+            for (const auto& [name, isEnabled] : clashing) {
+                if (isEnabled())
+                    on.append(name);
+            }
+            return on;
+        };
+        QCOMPARE(enabled().size(), int(clashing.size()));
+
+        // While the second picture is in the works, a call posted to the
+        // window runs before the window hears that the third is next.
+        QStringList order, enabledDuring;
+        connect(window->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            order.append(QString("report %1").arg(value));
+            if (value == 1) {
+                QTimer::singleShot(10, this, [&] {
+                    order.append("posted call");
+                    enabledDuring = enabled();
+                    window->menuBar()->actions()[1]->menu()->popup(window->mapToGlobal(QPoint(0, 0)));
+                });
+            }
+        });
+        QVERIFY(worked(*window, [&] { window->llock(); }));
+        QVERIFY2(order.indexOf("posted call") >= 0 && order.indexOf("posted call") < order.indexOf("report 2"),
+                 qPrintable(order.join(", ")));
+        QVERIFY2(enabledDuring.isEmpty(), qPrintable("enabled during the work: " + enabledDuring.join(", ")));
+        QVERIFY(window->menuBar()->actions()[1]->menu()->isVisible());  // Tools opened while it worked
+        window->menuBar()->actions()[1]->menu()->hide();
+        QCOMPARE(enabled().size(), int(clashing.size()));
+        QCOMPARE(window->countsPanel->text(), QString("3 pictures, 3 locked"));
+        QVERIFY(messages_.texts.empty());
+    }
+
+    void closingDuringTheWorkAsks_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("File > Exit, stop") << true << true;
+        QTest::newRow("close box, stop") << false << true;
+        QTest::newRow("close box, keep working") << false << false;
+    }
+    void closingDuringTheWorkAsks()
+    {
+        QFETCH(bool, byExit);
+        QFETCH(bool, stop);
+        std::map<std::string, std::string> bytes;
+        for (const char* name : {"a.gif", "b.gif", "c.gif"}) {
+            test::writeGif(test::testPicture(300, 200), site_ / name);
+            bytes[name] = test::readBytes(site_ / name);
+        }
+        auto window = openWindow();
+        window->show();
+        QTRY_VERIFY(window->isMaximized());
+        window->setDir1Path(native(site_));
+        for (const char* name : {"a.gif", "b.gif", "c.gif"})
+            tick(*window, name);
+
+        // The window is closed while it shows that the second picture is next.
+        QString question;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == (stop ? "Stop and close" : "Keep working"))
+                    button->click();
+            }
+        });
+        connect(window->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value != 1 || !question.isEmpty())
+                return;
+            answer.start(20);
+            if (byExit)
+                window->mnuFileExit->trigger();
+            else
+                window->close();
+            answer.stop();
+        });
+        QVERIFY(worked(*window, [&] { window->llock(); }));
+        QVERIFY2(question.startsWith("Pictures are still being locked or unlocked."), qPrintable(question));
+
+        // Every picture whole, or locked with its backup whole.
+        int locked = 0;
+        for (const char* name : {"a.gif", "b.gif", "c.gif"}) {
+            if (fs::exists(site_ / (std::string(name) + ".htm"))) {
+                ++locked;
+                QCOMPARE(test::readBytes(test::backupFileOf(site_, program_, name)), bytes[name]);
+                QVERIFY2(!fs::exists(site_ / name), name);
+            } else {
+                QCOMPARE(test::readBytes(site_ / name), bytes[name]);
+            }
+        }
+        QCOMPARE(locked, stop ? 1 : 3);
+        QCOMPARE(window->isVisible(), !stop);
+        QVERIFY(messages_.texts.empty());
     }
 
     void theLastFolderAndTheSplitterComeBack()
@@ -934,7 +1113,7 @@ private slots:
             QCOMPARE(window->Label1->text(), QString("Navigateur"));
             QCOMPARE(window->statusText->text(), QString::fromUtf8("État"));
             tick(*window, "a.gif");
-            window->llock();
+            QVERIFY(worked(*window, [&] { window->llock(); }));
             QCOMPARE(window->countsPanel->text(), QString::fromUtf8("2 images, 1 verrouillée"));
 
             // The options window in French: every caption whole.

@@ -1,6 +1,7 @@
 // Tools > Check site, offscreen: the findings of verify and of the link
 // audit listed, copied, and repaired, with the navigator read again.
 
+#include "engine/commands.h"
 #include "engine/engine.h"
 #include "support/engineharness.h"
 #include "support/pictures.h"
@@ -17,7 +18,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 using namespace tavrel;
 using tavrel::ui::frmMain;
@@ -38,6 +44,17 @@ QStringList linesOf(const SiteCheck& check)
     for (int i = 0; i < check.findings->count(); ++i)
         lines.append(check.findings->item(i)->text());
     return lines;
+}
+
+// The check runs on a thread of its own: runs command (the check that
+// the dialog starts by itself when none), then waits until the list shows
+// its outcome.
+[[nodiscard]] bool finished(SiteCheck& check, const std::function<void()>& command = {})
+{
+    QSignalSpy checked(&check, &SiteCheck::checked);
+    if (command)
+        command();
+    return !check.working() || checked.wait(60000);
 }
 
 }  // namespace
@@ -81,6 +98,7 @@ private slots:
         auto* check = window.findChild<SiteCheck*>();
         QVERIFY(check);
         QVERIFY(check->isVisible());
+        QVERIFY(finished(*check));
         const QString orphan = "Tavrelfiles/1234567890.gif: orphan tile: no page script of the folder names it";
         const QString link = "index.html:2: a.gif is locked; link its protected page a.gif.htm instead";
         QCOMPARE(linesOf(*check), (QStringList{orphan, link}));
@@ -98,7 +116,7 @@ private slots:
         QTest::keyClick(check->findings, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), link + "\n");
 
-        QTest::mouseClick(check->cmdRepair, Qt::LeftButton);
+        QVERIFY(finished(*check, [&] { QTest::mouseClick(check->cmdRepair, Qt::LeftButton); }));
         QVERIFY(!fs::exists(site_ / "Tavrelfiles" / "1234567890.gif"));
         QVERIFY(fs::exists(site_ / "a.gif.htm"));
         QVERIFY(fs::exists(test::backupFileOf(site_, program_, "a.gif")));
@@ -111,12 +129,50 @@ private slots:
         QTRY_VERIFY(!window.findChild<SiteCheck*>());
     }
 
+    void theWindowAnswersWhileTheSiteIsChecked()
+    {
+        fs::remove_all(site_);
+        fs::create_directories(site_);
+        test::writeGif(test::testPicture(10, 10), site_ / "c.gif");
+        frmMain window(installFolder, program_, native(site_));
+        window.setMessageSink(&messages_);
+        window.show();
+
+        // Another command holds the site: the check waits for it, and the
+        // window answers meanwhile. The holder lets go from the window's thread.
+        ProtectionOptions options;
+        RandomGenerator random;
+        const EngineContext context{site_, program_, options, messages_, realFileSystem(), random};
+        std::optional<SiteLock> held(openSite(context));
+        window.mnuToolsCheckSite->trigger();
+        auto* check = window.findChild<SiteCheck*>();
+        QVERIFY(check);
+        QVERIFY(check->working());
+        QVERIFY(!check->cmdRepair->isEnabled() && !check->cmdClose->isEnabled());
+        QStringList order;
+        connect(check, &SiteCheck::checked, this, [&] { order.append("checked"); });
+        QTimer::singleShot(0, this, [&] {
+            order.append(check->working() ? "posted call, while checking" : "posted call, after the check");
+            check->reject();  // the dialog stays until the check has ended
+            held.reset();
+        });
+        QVERIFY(finished(*check));
+        QCOMPARE(order, (QStringList{"posted call, while checking", "checked"}));
+        QVERIFY(check->isVisible());
+        QCOMPARE(linesOf(*check), QStringList{"Nothing found: every locked picture's files are whole and no page "
+                                              "links a locked picture."});
+        QVERIFY(check->cmdClose->isEnabled());
+        QTest::mouseClick(check->cmdClose, Qt::LeftButton);
+        QTRY_VERIFY(!window.findChild<SiteCheck*>());
+    }
+
     void aSoundSiteSaysSoAndTheEntryIsFrench()
     {
         fs::remove_all(site_);
         fs::create_directories(site_);
         test::writeGif(test::testPicture(10, 10), site_ / "c.gif");
         SiteCheck check(site_, program_);
+        QVERIFY(finished(check));
         QCOMPARE(linesOf(check), QStringList{"Nothing found: every locked picture's files are whole and no page "
                                              "links a locked picture."});
         QVERIFY(!check.cmdRepair->isEnabled());
@@ -128,6 +184,7 @@ private slots:
             window.mnuToolsCheckSite->trigger();
             auto* french = window.findChild<SiteCheck*>();
             QVERIFY(french);
+            QVERIFY(finished(*french));
             QCOMPARE(french->cmdRepair->text(), QString::fromUtf8("Réparer"));
         }
         QVERIFY(!ui::installTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));

@@ -6,6 +6,7 @@
 #include "site/sitefolders.h"
 #include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
+#include "ui/main/backgroundwork.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -17,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tavrel::ui {
 
 namespace {
@@ -24,7 +27,6 @@ namespace {
 // The run over the folder and every folder below it.
 EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     EmbedRun run;
     try {
         const SiteFolders site = siteFolders(folder);
@@ -32,8 +34,9 @@ EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
         run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
     } catch (const Failure& failure) {
         run.problems.push_back(failure.message());
+    } catch (const std::exception& error) {
+        run.problems.push_back(errorMessage(error));
     }
-    QApplication::restoreOverrideCursor();
     return run;
 }
 
@@ -55,6 +58,7 @@ EmbedPages::EmbedPages(std::filesystem::path folder, QWidget* parent) : QDialog(
     if (folder_.filename().empty() && folder_.has_parent_path() && folder_ != folder_.root_path())
         folder_ = folder_.parent_path();
     setWindowTitle(tr("Embed in pages"));
+    work_ = new BackgroundWork(this);
     useDialogFrame(*this);
 
     optEmbed = new QRadioButton(tr("Show the locked pictures in place in the pages"), this);
@@ -89,37 +93,100 @@ EmbedPages::EmbedPages(std::filesystem::path folder, QWidget* parent) : QDialog(
     preview();
 }
 
+EmbedPages::~EmbedPages()
+{
+    if (working()) {
+        delete work_;  // waits for it
+        work_ = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool EmbedPages::working() const
+{
+    return work_->running();
+}
+
+void EmbedPages::done(int result)
+{
+    // The dialog stays until its run has ended.
+    if (!working())
+        QDialog::done(result);
+}
+
+void EmbedPages::setWorking(bool working)
+{
+    if (working)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    optEmbed->setEnabled(!working);
+    optUndo->setEnabled(!working);
+    cmdClose->setEnabled(!working);
+    if (working)
+        cmdApply->setEnabled(false);
+}
+
 void EmbedPages::preview()
 {
+    if (working()) {
+        previewAgain_ = true;
+        return;
+    }
     const bool undo = optUndo->isChecked();
-    const EmbedRun run = runOn(folder_, undo, true);
-    const int pages = static_cast<int>(run.changed.size());
-    if (run.diff.empty())
-        summary->setText(tr("Nothing to change."));
-    else if (undo)
-        summary->setText(tr("Apply gives back %n page(s) as they were:", nullptr, pages));
-    else
-        summary->setText(tr("Apply changes %n page(s) as shown; what it cannot change is listed after the "
-                            "changes:",
-                            nullptr, pages));
-    // The pages' bytes, shown as Latin-1 where they are not UTF-8.
-    const QString diff = QString::fromUtf8(run.diff.data(), static_cast<qsizetype>(run.diff.size()));
-    changes->setPlainText(diff + (diff.isEmpty() ? QString() : "\n") + leftOver(run));
-    cmdApply->setText(undo ? tr("Undo embedding") : tr("Embed"));
-    cmdApply->setEnabled(!run.diff.empty());
+    setWorking(true);
+    auto run = std::make_shared<EmbedRun>();
+    work_->start([folder = folder_, undo, run] { *run = runOn(folder, undo, true); },
+                 [this, undo, run] {
+                     setWorking(false);
+                     const int pages = static_cast<int>(run->changed.size());
+                     if (run->diff.empty())
+                         summary->setText(tr("Nothing to change."));
+                     else if (undo)
+                         summary->setText(tr("Apply gives back %n page(s) as they were:", nullptr, pages));
+                     else
+                         summary->setText(tr("Apply changes %n page(s) as shown; what it cannot change is listed "
+                                             "after the changes:",
+                                             nullptr, pages));
+                     // The pages' bytes, shown as Latin-1 where they are not UTF-8.
+                     const QString diff = QString::fromUtf8(run->diff.data(), static_cast<qsizetype>(run->diff.size()));
+                     const QString shown = diff + (diff.isEmpty() ? QString() : "\n") + leftOver(*run);
+                     // After Apply, what it did comes first.
+                     changes->setPlainText(applied_ ? done_ + "\n" + shown : shown);
+                     applied_ = false;
+                     done_.clear();
+                     cmdApply->setText(undo ? tr("Undo embedding") : tr("Embed"));
+                     cmdApply->setEnabled(!run->diff.empty());
+                     if (previewAgain_ || undo != optUndo->isChecked()) {
+                         previewAgain_ = false;
+                         preview();
+                         return;
+                     }
+                     emit ready();
+                 });
 }
 
 void EmbedPages::apply()
 {
+    if (working())
+        return;
     const bool undo = optUndo->isChecked();
-    const EmbedRun run = runOn(folder_, undo, false);
-    if (!run.changed.empty())
-        emit changed();
-    preview();
-    QString done;
-    for (const auto& [page, tags] : run.changed)
-        done += (undo ? tr("Undone: %1") : tr("Embedded: %1")).arg(QString::fromStdString(printable(page))) + "\n";
-    changes->setPlainText(done + "\n" + changes->toPlainText());
+    setWorking(true);
+    auto run = std::make_shared<EmbedRun>();
+    work_->start([folder = folder_, undo, run] { *run = runOn(folder, undo, false); },
+                 [this, undo, run] {
+                     setWorking(false);
+                     if (!run->changed.empty())
+                         emit changed();
+                     QString done;
+                     for (const auto& [page, tags] : run->changed)
+                         done +=
+                             (undo ? tr("Undone: %1") : tr("Embedded: %1")).arg(QString::fromStdString(printable(page)))
+                             + "\n";
+                     done_ = done;
+                     applied_ = true;
+                     preview();
+                 });
 }
 
 }  // namespace tavrel::ui

@@ -5,6 +5,7 @@
 // shows and makes the changes that give the pages back as they were.
 
 #include <QDialog>
+#include <QString>
 
 #include <filesystem>
 
@@ -15,16 +16,24 @@ class QRadioButton;
 
 namespace tavrel::ui {
 
+class BackgroundWork;
+
 class EmbedPages : public QDialog {
     Q_OBJECT
 
 public:
     EmbedPages(std::filesystem::path folder, QWidget* parent = nullptr);
+    // Waits for a preview or apply still running.
+    ~EmbedPages() override;
 
-    // Shows what Apply would change, for the choice made (embed or undo).
+    // Shows what Apply would change, for the choice made (embed or undo);
+    // worked out on a thread of its own, then ready().
     void preview();
-    // Makes the changes shown, then shows what is left.
+    // Makes the changes shown, on a thread of its own, then shows what is
+    // left and emits ready().
     void apply();
+    // A preview or apply is running.
+    bool working() const;
 
     QRadioButton* optEmbed = nullptr;  // "Embed the locked pictures"
     QRadioButton* optUndo = nullptr;   // "Undo the embedding"
@@ -36,9 +45,20 @@ public:
 signals:
     // Pages or placeholders of the site were changed.
     void changed();
+    // The text shows the outcome of the last preview or apply.
+    void ready();
+
+protected:
+    void done(int result) override;
 
 private:
+    void setWorking(bool working);
+
     std::filesystem::path folder_;
+    BackgroundWork* work_ = nullptr;
+    bool previewAgain_ = false;  // the choice changed while a preview ran
+    bool applied_ = false;       // the next preview follows an Apply...
+    QString done_;               // ...which did this
 };
 
 }  // namespace tavrel::ui

@@ -4,8 +4,10 @@
 
 #include "platform/failure.h"
 #include "ui/common/coremessages.h"
+#include "ui/common/dialogs.h"
 #include "ui/common/elidedlabel.h"
 #include "ui/common/translations.h"
+#include "ui/main/backgroundwork.h"
 #include "ui/main/folderfilter.h"
 #include "ui/main/navigatortree.h"
 #include "ui/main/splitterhandle.h"
@@ -111,6 +113,7 @@ frmMain::frmMain(std::filesystem::path installFolder, std::filesystem::path prog
     : QMainWindow(parent), installFolder_(std::move(installFolder)), programFolder_(std::move(programFolder))
 {
     setWindowTitle(tr("Tavrel Tavrelguard"));
+    work_ = new BackgroundWork(this);
     createControls();
     createMenus();
     createToolbar();
@@ -120,7 +123,13 @@ frmMain::frmMain(std::filesystem::path installFolder, std::filesystem::path prog
     qApp->installEventFilter(new FolderDrops(this, [this](QEvent* event) { return handleDrop(event); }));
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // A command still running stops after the picture in hand, before
+    // anything it reports to is gone.
+    delete work_;
+    work_ = nullptr;
+}
 
 int frmMain::px(double twipsValue) const
 {
@@ -533,15 +542,41 @@ void frmMain::imgSplitter_MouseUp()
     sizecontrols();
 }
 
+bool frmMain::askToStop()
+{
+    QMessageBox box(QMessageBox::Question, "Tavrel",
+                    tr("Pictures are still being locked or unlocked. Stop after the picture in hand and close "
+                       "the window?"),
+                    QMessageBox::NoButton, this);
+    useDialogFrame(box);
+    QPushButton* stop = box.addButton(tr("Stop and close"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(tr("Keep working"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // A command in progress stops after the picture in hand; the window
-    // closes when it has.
+    // A command in progress: the user says whether it stops after the
+    // picture in hand, and the window closes once it has ended, or goes on.
     if (busy_) {
-        closeWhenDone_ = true;
-        requestStop();
-        event->ignore();
-        return;
+        if (!askingToStop_ && !closeWhenDone_) {
+            askingToStop_ = true;
+            const bool stop = askToStop();
+            askingToStop_ = false;
+            if (stop) {
+                closeWhenDone_ = true;
+                requestStop();
+            }
+        }
+        // Still running, or to go on: the window stays. (The command may
+        // have ended while the question was open: then it closes now.)
+        if (busy_ || !closeWhenDone_) {
+            event->ignore();
+            return;
+        }
     }
     // Other windows first; an open options window closes without saving.
     if (optionsWindow)

@@ -42,6 +42,7 @@ class QWebEngineView;
 
 namespace tavrel::ui {
 
+class BackgroundWork;
 class ElidedLabel;
 class FolderFilter;
 class SplitterHandle;
@@ -82,6 +83,7 @@ public:
     void selectAll(bool ticked);
     // While Lock or Unlock runs: stop after the picture in hand.
     void requestStop();
+    // Lock or Unlock is running, on a thread of its own; workFinished() tells its end.
     bool busy() const { return busy_; }
     // Shows the options window, creating it when it is not open.
     void afficheroptions();
@@ -152,6 +154,11 @@ public:
     QAction* mnuHelpAbout = nullptr;
     QPointer<frmOptions> optionsWindow;
 
+signals:
+    // Lock or Unlock has ended and the window shows its outcome (the
+    // folder read again, the status bar).
+    void workFinished();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -169,6 +176,9 @@ private:
     void dockBars();
     void runCommand(Command command);
     void setBusy(bool busy);
+    void showProgress(Command command, std::size_t done, std::size_t all, const std::string& name);
+    // Closing while a command runs: asks whether to stop after the picture in hand.
+    bool askToStop();
     void placeProgress(double progressTop, double progressWidth);
     void navigate(const std::filesystem::path& file);
     void showNode(QTreeWidgetItem* node, bool always);
@@ -207,9 +217,10 @@ private:
     QUrl shown_;               // what the window last showed in the viewer
     double splitterLeft_ = design::splitterLeft;
     SplitterDrag drag_;
-    bool busy_ = false;           // Lock or Unlock is running
-    bool stopRequested_ = false;  // Cancel was pressed
-    bool closeWhenDone_ = false;  // the window was closed while busy
+    BackgroundWork* work_ = nullptr;  // where Lock and Unlock run
+    bool busy_ = false;               // Lock or Unlock is running
+    bool closeWhenDone_ = false;      // the window was closed while busy
+    bool askingToStop_ = false;       // the question of closeEvent is open
 };
 
 }  // namespace tavrel::ui

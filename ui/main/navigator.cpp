@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/names.h"
 #include "ui/common/elidedlabel.h"
+#include "ui/main/backgroundwork.h"
 #include "ui/main/folderfilter.h"
 #include "ui/main/navigatortree.h"
 
@@ -25,6 +26,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
+
+#include <memory>
 
 namespace tavrel::ui {
 
@@ -216,23 +219,27 @@ void frmMain::selectAll(bool ticked)
 void frmMain::requestStop()
 {
     if (busy_)
-        stopRequested_ = true;
+        work_->requestStop();
 }
 
 void frmMain::setBusy(bool busy)
 {
     busy_ = busy;
-    // While a command runs only Cancel, the viewer, the options, help and
-    // About stay usable: nothing that changes the folder or the ticks.
+    // While a command runs only Cancel, the viewer, help and About stay
+    // usable: nothing that changes the folder, the ticks or the options.
     Picture1->setEnabled(!busy);
     for (QAction* action : {mnuToolsproteger, mnuToolsdeproteger, mnuToolsSelectAll, mnuToolsSelectNone,
-                            mnuToolsRefresh, mnuToolsCheckSite})
+                            mnuToolsRefresh, mnuToolsCheckSite, mnuToolsEmbed, mnuFileoptions})
         action->setEnabled(!busy);
     for (QAction* action : tbToolBar->actions()) {
         const QString key = action->data().toString();
-        if (key == "lock" || key == "unlock")
+        if (key == "lock" || key == "unlock" || key == QString::fromUtf8("Propriétés"))
             action->setEnabled(!busy);
     }
+    // An options window already open waits: the command works with the
+    // options it started with.
+    if (optionsWindow)
+        optionsWindow->setEnabled(!busy);
     cmdStop->setEnabled(true);
     cmdStop->setVisible(busy);
     sizecontrols();
@@ -240,7 +247,7 @@ void frmMain::setBusy(bool busy)
 
 void frmMain::runCommand(Command command)
 {
-    if (busy_)
+    if (busy_ || work_->running())
         return;
     std::vector<NavigatorNode> ticked;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
@@ -254,56 +261,84 @@ void frmMain::runCommand(Command command)
         ticked.push_back(node);
     }
 
-    // Between pictures the window takes input again, so that Cancel can be
-    // pressed; everything that would change the folder or the ticks is
-    // disabled until the command has ended.
+    // The command runs on a thread of its own: the window goes on answering,
+    // shows its progress and takes Cancel; everything that would change the
+    // folder, the ticks or the options is disabled until it has ended.
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    stopRequested_ = false;
     setBusy(true);
     if (focus && !focus->isEnabled())
         cmdStop->setFocus();
-    std::size_t started = 0, total = 0;
-    bool finished = false;
-    const auto progress = [&](std::size_t done, std::size_t all, const std::string& name) {
-        total = all;
-        finished = done >= all;
-        started += finished ? 0 : 1;
-        ProgressBar1->setRange(0, static_cast<int>(all));
-        ProgressBar1->setValue(static_cast<int>(done));
-        statusText->setText(finished                   ? QString()
-                            : command == Command::Lock ? tr("Locking %1").arg(QString::fromStdString(name))
-                                                       : tr("Unlocking %1").arg(QString::fromStdString(name)));
-        QApplication::processEvents();
-    };
-    const EngineContext context{workingfolder_, programFolder_, options_, *messages_, realFileSystem(), random_};
-    std::vector<std::string> failed;
-    try {
-        failed = tavrel::runCommand(command, ticked, context, progress, [this] { return stopRequested_; });
-    } catch (const std::exception& error) {
-        // runCommand reports every picture's failure itself; this is the
-        // window's own last line of defence (a progress report that failed).
-        messages_->warning(errorMessage(error));
-    }
-    // Stopped: the last picture announced was not started.
-    const bool stopped = !finished && started > 0;
-    const std::size_t done = stopped ? started - 1 - std::min(failed.size(), started - 1) : 0;
 
-    setBusy(false);
-    ProgressBar1->reset();
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    if (!stopped)
-        statusText->setText(tr("État"));
-    else if (command == Command::Lock)
-        statusText->setText(tr("Stopped: %1 of %2 pictures locked").arg(done).arg(total));
-    else
-        statusText->setText(tr("Stopped: %1 of %2 pictures unlocked").arg(done).arg(total));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    showtree();
-    if (focus && focus->isEnabled())
-        focus->setFocus();
-    if (closeWhenDone_)
-        close();
+    // What the thread works with is its own: the options as they are now,
+    // its own generator; its messages go to the window's thread.
+    struct Run {
+        std::filesystem::path workingfolder, programFolder;
+        ProtectionOptions options;
+        std::vector<NavigatorNode> ticked;
+        std::size_t started = 0, total = 0;
+        bool finished = false;
+        std::vector<std::string> failed;
+    };
+    auto run = std::make_shared<Run>();
+    run->workingfolder = workingfolder_;
+    run->programFolder = programFolder_;
+    run->options = options_;
+    run->ticked = std::move(ticked);
+    BackgroundWork* const worker = work_;
+    const auto work = [this, worker, command, run] {
+        PostedMessages messages(*worker, [this] { return messages_; });
+        RandomGenerator random;
+        const EngineContext context{run->workingfolder, run->programFolder, run->options,
+                                    messages,           realFileSystem(),   random};
+        // Each report is shown before the picture is started, so that a
+        // Cancel pressed while the report shows stops before that picture.
+        const auto progress = [&](std::size_t done, std::size_t all, const std::string& name) {
+            run->total = all;
+            run->finished = done >= all;
+            run->started += run->finished ? 0 : 1;
+            worker->tell([this, command, done, all, name] { showProgress(command, done, all, name); });
+        };
+        try {
+            run->failed = tavrel::runCommand(command, run->ticked, context, progress,
+                                             [worker] { return worker->stopRequested(); });
+        } catch (const std::exception& error) {
+            // runCommand reports every picture's failure itself; this is the
+            // window's own last line of defence (a progress report that failed).
+            messages.warning(errorMessage(error));
+        }
+    };
+    const auto ended = [this, command, run, focus] {
+        // Stopped: the last picture announced was not started.
+        const bool stopped = !run->finished && run->started > 0;
+        const std::size_t started = run->started;
+        const std::size_t done = stopped ? started - 1 - std::min(run->failed.size(), started - 1) : 0;
+        setBusy(false);
+        ProgressBar1->reset();
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setValue(0);
+        if (!stopped)
+            statusText->setText(tr("État"));
+        else if (command == Command::Lock)
+            statusText->setText(tr("Stopped: %1 of %2 pictures locked").arg(done).arg(run->total));
+        else
+            statusText->setText(tr("Stopped: %1 of %2 pictures unlocked").arg(done).arg(run->total));
+        showtree();
+        if (focus && focus->isEnabled())
+            focus->setFocus();
+        emit workFinished();
+        if (closeWhenDone_)
+            close();
+    };
+    work_->start(work, ended);
+}
+
+void frmMain::showProgress(Command command, std::size_t done, std::size_t all, const std::string& name)
+{
+    ProgressBar1->setRange(0, static_cast<int>(all));
+    ProgressBar1->setValue(static_cast<int>(done));
+    statusText->setText(done >= all                ? QString()
+                        : command == Command::Lock ? tr("Locking %1").arg(QString::fromStdString(name))
+                                                   : tr("Unlocking %1").arg(QString::fromStdString(name)));
 }
 
 void frmMain::TreeView1_NodeClick(QTreeWidgetItem* node)

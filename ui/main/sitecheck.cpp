@@ -5,6 +5,7 @@
 #include "site/sitefolders.h"
 #include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
+#include "ui/main/backgroundwork.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace tavrel::ui {
 
@@ -37,14 +39,6 @@ public:
     QStringList lines;
 };
 
-// Shows the wait cursor while it lives.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 SiteCheck::SiteCheck(std::filesystem::path folder, std::filesystem::path programFolder, QWidget* parent)
@@ -53,6 +47,7 @@ SiteCheck::SiteCheck(std::filesystem::path folder, std::filesystem::path program
     if (folder_.filename().empty() && folder_.has_parent_path() && folder_ != folder_.root_path())
         folder_ = folder_.parent_path();
     setWindowTitle(tr("Check site"));
+    work_ = new BackgroundWork(this);
     useDialogFrame(*this);
 
     summary = new QLabel(this);
@@ -91,37 +86,90 @@ SiteCheck::SiteCheck(std::filesystem::path folder, std::filesystem::path program
     check();
 }
 
+// What a check or repair found, made on the work's thread.
+struct SiteCheck::Outcome {
+    SiteVerification verification;
+    QStringList said;
+    SiteAudit audit;
+    std::vector<Message> problems;
+};
+
 void SiteCheck::check()
 {
-    const WaitCursor wait;
-    SaidLines said;
-    fill(verifySite(folder_, {fs::path()}, programFolder_, false, said), said.lines);
+    run(false);
 }
 
 void SiteCheck::repair()
 {
-    {
-        const WaitCursor wait;
-        SaidLines said;
-        fill(verifySite(folder_, {fs::path()}, programFolder_, true, said), said.lines);
-    }
-    emit repaired();
+    run(true);
 }
 
-void SiteCheck::fill(const SiteVerification& verification, const QStringList& said)
+SiteCheck::~SiteCheck()
 {
-    // The link audit covers the folder and all below it: the pages of a site
-    // link pictures across its folders.
-    SiteAudit audit;
-    std::vector<Message> problems = verification.problems;
-    try {
-        const SiteFolders site = siteFolders(folder_);
-        problems.insert(problems.end(), site.unreadable.begin(), site.unreadable.end());
-        audit = auditSite(folder_, site.folders);
-    } catch (const Failure& failure) {
-        problems.push_back(failure.message());
+    if (working()) {
+        delete work_;  // waits for it
+        work_ = nullptr;
+        QApplication::restoreOverrideCursor();
     }
+}
+
+bool SiteCheck::working() const
+{
+    return work_->running();
+}
+
+void SiteCheck::done(int result)
+{
+    // The dialog stays until its check has ended: the list is its outcome.
+    if (!working())
+        QDialog::done(result);
+}
+
+void SiteCheck::run(bool mend)
+{
+    if (working())
+        return;
+    summary->setText(tr("%1\nChecking…").arg(QString::fromStdString(displayPath(folder_))));
+    cmdRepair->setEnabled(false);
+    cmdCopy->setEnabled(false);
+    cmdClose->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto outcome = std::make_shared<Outcome>();
+    const auto work = [folder = folder_, programFolder = programFolder_, mend, outcome] {
+        SaidLines said;
+        outcome->verification = verifySite(folder, {fs::path()}, programFolder, mend, said);
+        outcome->said = said.lines;
+        // The link audit covers the folder and all below it: the pages of a
+        // site link pictures across its folders.
+        try {
+            const SiteFolders site = siteFolders(folder);
+            outcome->problems.insert(outcome->problems.end(), site.unreadable.begin(), site.unreadable.end());
+            outcome->audit = auditSite(folder, site.folders);
+        } catch (const Failure& failure) {
+            outcome->problems.push_back(failure.message());
+        } catch (const std::exception& error) {
+            outcome->problems.push_back(errorMessage(error));
+        }
+    };
+    work_->start(work, [this, mend, outcome] {
+        QApplication::restoreOverrideCursor();
+        cmdCopy->setEnabled(true);
+        cmdClose->setEnabled(true);
+        fill(*outcome);
+        if (mend)
+            emit repaired();
+        emit checked();
+    });
+}
+
+void SiteCheck::fill(const Outcome& outcome)
+{
+    const SiteVerification& verification = outcome.verification;
+    const SiteAudit& audit = outcome.audit;
+    std::vector<Message> problems = verification.problems;
+    problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
     problems.insert(problems.end(), audit.problems.begin(), audit.problems.end());
+    const QStringList& said = outcome.said;
 
     QStringList lines;
     for (const auto& finding : verification.repaired)

@@ -19,17 +19,24 @@ class QPushButton;
 
 namespace tavrel::ui {
 
+class BackgroundWork;
+
 class SiteCheck : public QDialog {
     Q_OBJECT
 
 public:
     // Checks folder at once; programFolder holds its backups and records.
     SiteCheck(std::filesystem::path folder, std::filesystem::path programFolder, QWidget* parent = nullptr);
+    // Waits for a check or repair still running.
+    ~SiteCheck() override;
 
-    // Checks again and fills the list.
+    // Checks again, on a thread of its own, and fills the list; emits checked().
     void check();
-    // Repairs what verify may repair, then fills the list; emits repaired().
+    // Repairs what verify may repair, on a thread of its own, then fills the
+    // list; emits repaired() and checked().
     void repair();
+    // A check or repair is running: the list waits, and the window stays open.
+    bool working() const;
     // Every line of the list, each ended by a line feed: what Copy copies.
     QString allText() const;
 
@@ -42,13 +49,21 @@ public:
 signals:
     // The site folder was changed by a repair.
     void repaired();
+    // The list shows the outcome of a check or repair.
+    void checked();
+
+protected:
+    void done(int result) override;
 
 private:
-    void fill(const SiteVerification& verification, const QStringList& said);
+    struct Outcome;
+    void run(bool mend);
+    void fill(const Outcome& outcome);
     void copySelected() const;
 
     std::filesystem::path folder_;
     std::filesystem::path programFolder_;
+    BackgroundWork* work_ = nullptr;
 };
 
 }  // namespace tavrel::ui

@@ -620,6 +620,12 @@ Findings: %2. Repair can mend: %3.</source>
         <translation>%1
 Constats : %2. Réparables : %3.</translation>
     </message>
+    <message>
+        <source>%1
+Checking…</source>
+        <translation>%1
+Vérification en cours…</translation>
+    </message>
 </context>
 <context>
     <name>tavrel::ui::frmMain</name>
@@ -780,6 +786,18 @@ Constats : %2. Réparables : %3.</translation>
     <message>
         <source>Embed in pages…</source>
         <translation>Mettre en place dans les pages…</translation>
+    </message>
+    <message>
+        <source>Pictures are still being locked or unlocked. Stop after the picture in hand and close the window?</source>
+        <translation>Des images sont encore en cours de verrouillage ou de déverrouillage. Arrêter après l’image en cours et fermer la fenêtre ?</translation>
+    </message>
+    <message>
+        <source>Stop and close</source>
+        <translation>Arrêter et fermer</translation>
+    </message>
+    <message>
+        <source>Keep working</source>
+        <translation>Continuer</translation>
     </message>
 </context>
 </TS>

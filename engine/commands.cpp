@@ -28,8 +28,8 @@ void recoverIfIdle(const EngineContext& context)
         if (const auto lock = SiteLock::tryTake(siteLockFile(context.workingfolder, context.programFolder)))
             recoverSite(context);
     } catch (const std::exception& error) {
-        context.messages.warning(std::string("Repairing the site folder ") + displayPath(context.workingfolder)
-                                 + " failed: " + error.what());
+        context.messages.warning(Message("Repairing the site folder %1 failed: %2", displayPath(context.workingfolder),
+                                         errorMessage(error)));
     }
 }
 
@@ -41,13 +41,20 @@ namespace {
 constexpr std::size_t lockGroupSize = 256;
 constexpr std::size_t unlockGroupSize = 2048;
 
+// "Locking photo.jpg failed: <why>", or "Unlocking ...".
+Message failedPicture(Command command, const LockRequest& request, const PictureOutcome& outcome)
+{
+    if (command == Command::Lock)
+        return Message("Locking %1 failed: %2", request.name, outcome.failure);
+    return Message("Unlocking %1 failed: %2", request.name, outcome.failure);
+}
+
 }  // namespace
 
 std::vector<std::string> runCommand(Command command, const std::vector<NavigatorNode>& ticked,
                                     const EngineContext& context, const CommandProgress& progress,
                                     const std::function<bool()>& stopRequested)
 {
-    const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::string> notDone;
     std::optional<SiteLock> siteLock;
     try {
@@ -60,8 +67,10 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
         if (!context.files.isDirectory(backups))
             context.files.createDirectory(backups);
     } catch (const std::exception& failure) {
-        context.messages.warning(std::string(command == Command::Lock ? "Locking" : "Unlocking")
-                                 + " failed: " + failure.what());
+        if (command == Command::Lock)
+            context.messages.warning(Message("Locking failed: %1", errorMessage(failure)));
+        else
+            context.messages.warning(Message("Unlocking failed: %1", errorMessage(failure)));
         for (const auto& node : ticked)
             notDone.push_back(node.text);
         return notDone;
@@ -75,7 +84,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
     const std::size_t total = work.size();
     const auto report = [&](const LockRequest& request, const PictureOutcome& outcome) {
         if (!outcome.failure.empty())
-            context.messages.warning(verb + request.name + " failed: " + outcome.failure);
+            context.messages.warning(failedPicture(command, request, outcome));
         if (!outcome.done || !outcome.failure.empty())
             notDone.push_back(request.name);
     };
@@ -105,7 +114,7 @@ std::vector<std::string> runCommand(Command command, const std::vector<Navigator
                        : relocking                ? relockGroup(group, context, before, &names)
                                                   : lockGroup(group, context, before, &names);
         } catch (const std::exception& error) {
-            outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
+            outcomes.assign(group.size(), PictureOutcome{true, false, failureMessage(error)});
         }
         for (std::size_t k = 0; k < group.size(); ++k) {
             if (!outcomes[k].started) {
@@ -130,11 +139,10 @@ constexpr std::size_t openFoldersPerGroup = 128;
 std::vector<std::vector<std::string>> runOnFolders(Command command, const std::vector<FolderCommand>& folders,
                                                    const FolderProgress& progress)
 {
-    const char* verb = command == Command::Lock ? "Locking " : "Unlocking ";
     std::vector<std::vector<std::string>> notDone(folders.size());
     const auto report = [&](std::size_t f, const LockRequest& request, const PictureOutcome& outcome) {
         if (!outcome.failure.empty())
-            folders[f].context.messages.warning(verb + request.name + " failed: " + outcome.failure);
+            folders[f].context.messages.warning(failedPicture(command, request, outcome));
         if (!outcome.done || !outcome.failure.empty())
             notDone[f].push_back(request.name);
     };
@@ -172,7 +180,7 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
             } catch (const std::exception& error) {
                 outcomes.clear();
                 for (const auto& part : parts)
-                    outcomes.emplace_back(part.requests.size(), PictureOutcome{true, false, failureText(error)});
+                    outcomes.emplace_back(part.requests.size(), PictureOutcome{true, false, failureMessage(error)});
             }
             for (std::size_t p = 0; p < parts.size(); ++p) {
                 for (std::size_t k = 0; k < parts[p].requests.size(); ++k)
@@ -202,8 +210,10 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
                 context.files.createDirectory(backups);
         } catch (const std::exception& failure) {
             open.erase(f);
-            context.messages.warning(std::string(command == Command::Lock ? "Locking" : "Unlocking")
-                                     + " failed: " + failure.what());
+            if (command == Command::Lock)
+                context.messages.warning(Message("Locking failed: %1", errorMessage(failure)));
+            else
+                context.messages.warning(Message("Unlocking failed: %1", errorMessage(failure)));
             for (const auto& request : work)
                 notDone[f].push_back(request.name);
             continue;
@@ -231,7 +241,7 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
             try {
                 outcomes = relockGroup(group, context, before, &names[f]);
             } catch (const std::exception& error) {
-                outcomes.assign(group.size(), PictureOutcome{true, false, failureText(error)});
+                outcomes.assign(group.size(), PictureOutcome{true, false, failureMessage(error)});
             }
             for (std::size_t k = 0; k < group.size(); ++k)
                 report(f, group[k], outcomes[k]);

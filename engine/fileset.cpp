@@ -139,7 +139,7 @@ bool isTileFileName(std::string_view name)
     return false;
 }
 
-std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder)
+std::optional<Message> tileFolderRefusal(const fs::path& siteFolder)
 {
     const fs::path folder = tileFolderOf(siteFolder);
     std::error_code error;
@@ -148,12 +148,16 @@ std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder)
         return std::nullopt;
     if (fs::is_symlink(status)) {
         const fs::path target = fs::read_symlink(folder, error);
-        return "the tile folder " + displayPath(folder) + " is a link"
-               + (error ? std::string() : " to " + displayPath(target))
-               + ": Tavrel never writes or removes tiles through a link; put a folder of its own in its place";
+        if (error)
+            return Message("the tile folder %1 is a link: Tavrel never writes or removes tiles through a link; put a "
+                           "folder of its own in its place",
+                           displayPath(folder));
+        return Message("the tile folder %1 is a link to %2: Tavrel never writes or removes tiles through a link; put "
+                       "a folder of its own in its place",
+                       displayPath(folder), displayPath(target));
     }
-    return displayPath(folder) + " is a file, not a tile folder: Tavrel never writes tiles in its place; "
-           + "rename or move it";
+    return Message("%1 is a file, not a tile folder: Tavrel never writes tiles in its place; rename or move it",
+                   displayPath(folder));
 }
 
 std::optional<fs::path> findIgnoringCase(FileSystem& files, const fs::path& folder, const std::string& fileName)

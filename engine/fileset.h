@@ -67,7 +67,7 @@ bool isTileFileName(std::string_view name);
 // siteFolder: it is a link (tiles would land in, or be removed from,
 // whatever folder it points to) or something other than a folder. Nothing
 // when it is a folder of its own, or missing (a lock creates it).
-std::optional<std::string> tileFolderRefusal(const fs::path& siteFolder);
+std::optional<Message> tileFolderRefusal(const fs::path& siteFolder);
 
 // The file of folder named fileName, or named so but for the case of its
 // letters ("photo.jpg.HTM" for "photo.jpg.htm"); the exact name first.

@@ -20,7 +20,7 @@ namespace tavrel {
 struct PictureOutcome {
     bool started = false;  // false: left as it was, because the group was stopped
     bool done = false;     // locked (or unlocked) now
-    std::string failure;   // why not, when it failed; empty when the engine has
+    Message failure;       // why not, when it failed; empty when the engine has
                            // already told the user (a missing backup)
 };
 
@@ -99,19 +99,20 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
 std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
                                                        const BeforePicture& beforePicture = {});
 
-// The outcome's failure as a sentence for the user: what() of the error,
-// or a plain sentence for errors without one (no memory).
-std::string failureText(const std::exception& error);
+// The outcome's failure as a message for the user: the Failure's own, the
+// what() of another error, or a plain sentence for errors without one (no
+// memory).
+Message failureMessage(const std::exception& error);
 
 // Tells that work past its commit point is done (done: "The pictures were
 // locked") although what tidies up after it (removing its transaction
 // record, a last flush) failed with error: the record stays, and the next
 // command on the folder finishes it.
-void warnRecordLeft(const EngineContext& context, const std::string& done, const std::exception& error);
+void warnRecordLeft(const EngineContext& context, const Message& done, const std::exception& error);
 
 // Tells, when why is not empty, that copy ("The backup of photo.jpg")
 // holds the picture's bytes but not its date and permission bits, which
 // could not be kept for why.
-void warnDateNotKept(const EngineContext& context, const std::string& copy, const std::string& why);
+void warnDateNotKept(const EngineContext& context, const Message& copy, const Message& why);
 
 }  // namespace tavrel

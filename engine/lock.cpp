@@ -43,8 +43,9 @@ DrawnKeys drawKeysFor(MosaicCut& cut, const EngineContext& context, const TakenN
         if (auto keys = drawKeys(context.options.KeyLength, tiles, taken, context.random))
             return *keys;
         if (tiles <= 1)
-            throw Failure("the tile folder " + displayPath(set.tileFolder)
-                          + " has no free tile name left; unlock some pictures of this folder first");
+            throw Failure(
+                Message("the tile folder %1 has no free tile name left; unlock some pictures of this folder first",
+                        displayPath(set.tileFolder)));
         coarsen(cut);
     }
 }
@@ -99,23 +100,25 @@ void checktilefolder(const EngineContext& context)
         context.files.writeFile(guard, guardPageText());
 }
 
-std::string failureText(const std::exception& error)
+Message failureMessage(const std::exception& error)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
-        return "there is not enough memory for it";
-    return error.what();
+        return Message("there is not enough memory for it");
+    return errorMessage(error);
 }
 
-void warnRecordLeft(const EngineContext& context, const std::string& done, const std::exception& error)
+void warnRecordLeft(const EngineContext& context, const Message& done, const std::exception& error)
 {
-    context.messages.warning(done + ", but the transaction record of the work could not be finished ("
-                             + failureText(error) + "); the next command on this folder finishes it.");
+    context.messages.warning(Message("%1, but the transaction record of the work could not be finished (%2); the next "
+                                     "command on this folder finishes it.",
+                                     done, failureMessage(error)));
 }
 
-void warnDateNotKept(const EngineContext& context, const std::string& copy, const std::string& why)
+void warnDateNotKept(const EngineContext& context, const Message& copy, const Message& why)
 {
     if (!why.empty())
-        context.messages.warning(copy + " holds the picture's bytes, but not its date and permissions: " + why);
+        context.messages.warning(
+            Message("%1 holds the picture's bytes, but not its date and permissions: %2", copy, why));
 }
 
 namespace {
@@ -124,14 +127,14 @@ namespace {
 // of the picture.
 void tellStoredWhole(const EngineContext& context, const std::string& name)
 {
-    context.messages.warning(name + " is locked, stored whole in one tile");
+    context.messages.warning(Message("%1 is locked, stored whole in one tile", name));
 }
 
 // The messages of a first look at a picture, which the real reading of it
 // tells again.
 class QuietMessages : public MessageSink {
 public:
-    void warning(std::string_view) override {}
+    void warning(const Message&) override {}
 };
 
 // One picture of a group lock, through its steps.
@@ -168,17 +171,17 @@ void planLock(PictureLock& lock, const EngineContext& context, TakenNames& taken
     }
     if (siteNames.count(lowerAscii(page))) {
         const auto found = findIgnoringCase(files, context.workingfolder, page);
-        throw Failure((found ? found->filename().string() : page)
-                      + " already protects a picture of this name; unlock it before locking " + name + " again");
+        throw Failure(Message("%1 already protects a picture of this name; unlock it before locking %2 again",
+                              found ? found->filename().string() : page, name));
     }
     if (siteNames.count(lowerAscii(script))) {
         const auto found = findIgnoringCase(files, context.workingfolder, script);
-        throw Failure((found ? found->filename().string() : script)
-                      + " is already in the folder and would be replaced by the page script; rename it, then lock "
-                      + name + " again");
+        throw Failure(Message("%1 is already in the folder and would be replaced by the page script; rename it, then "
+                              "lock %2 again",
+                              found ? found->filename().string() : script, name));
     }
     if (!files.isRegularFile(lock.set.picture))
-        throw fileFailure("read", lock.set.picture, ENOENT);
+        throw fileFailure("cannot read %1: %2", lock.set.picture, ENOENT);
 
     QuietMessages quiet;
     const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
@@ -219,7 +222,7 @@ MosaicCut readForCut(const PictureLock& lock, const EngineContext& context)
 struct ReadAhead {
     std::size_t index = 0;
     MosaicCut cut;
-    std::vector<std::string> messages;
+    std::vector<Message> messages;
     std::shared_future<BackupSum> sum;
 };
 
@@ -282,7 +285,7 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     // what counts now.
     if (files.exists(lock.set.backup))
         files.removeFile(lock.set.backup);
-    warnDateNotKept(context, "The backup of " + lock.request.name,
+    warnDateNotKept(context, Message("The backup of %1", lock.request.name),
                     files.copyNewFile(lock.set.picture, lock.set.backup));
     lock.written.push_back(lock.set.backup);
 
@@ -378,7 +381,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 folder.record.entries.push_back(lock.entry);
         } catch (const std::exception& error) {
             lock.outcome.started = true;
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
         }
     }
     // Nothing is written for a folder whose every picture is refused. The
@@ -435,7 +438,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 if (lock.planned && state[lock.folder].context == folder.context) {
                     lock.planned = false;
                     lock.outcome.started = true;
-                    lock.outcome.failure = failureText(error);
+                    lock.outcome.failure = failureMessage(error);
                 }
             }
         }
@@ -458,7 +461,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 if (lock.planned) {
                     lock.planned = false;
                     lock.outcome.started = true;
-                    lock.outcome.failure = failureText(error);
+                    lock.outcome.failure = failureMessage(error);
                 }
             }
             anyStarts = false;
@@ -527,7 +530,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             writeLock(lock, context, std::move(cut));
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
             settle(lock);
         }
     }
@@ -535,7 +538,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     const auto failAll = [&](const std::exception& error) {
         for (auto& lock : locks) {
             if (lock.planned && lock.outcome.started && !lock.failed()) {
-                lock.outcome.failure = failureText(error);
+                lock.outcome.failure = failureMessage(error);
                 lock.outcome.done = false;
                 settle(lock);
             }
@@ -561,7 +564,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             files.writeNewFileUnflushed(lock.set.page, lockPageText(contextOf(lock).options, lock.request.name));
             pages.push_back(lock.set.page);
         } catch (const std::exception& error) {
-            lock.outcome.failure = failureText(error);
+            lock.outcome.failure = failureMessage(error);
             settle(lock);
         }
     }
@@ -572,7 +575,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     const auto failFolder = [&](std::size_t f, const std::exception& error) {
         for (auto& lock : locks) {
             if (lock.folder == f && going(lock)) {
-                lock.outcome.failure = failureText(error);
+                lock.outcome.failure = failureMessage(error);
                 settle(lock);
             }
         }
@@ -640,7 +643,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             // Past the commit: locked all the same, and the record, left for
             // the next command, leads its recovery to the lines.
             folder.cleanEnd = false;
-            folder.recordLeft = Failure(failureText(error));
+            folder.recordLeft = Failure(failureMessage(error));
         }
         folder.sums.reset();
     }
@@ -681,7 +684,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
         // is whole. The record lets the next command finish the rest.
         for (auto& folder : state) {
             if (!folder.recordLeft)
-                folder.recordLeft = Failure(failureText(error));
+                folder.recordLeft = Failure(failureMessage(error));
         }
     }
     for (std::size_t f = 0; f < state.size(); ++f) {
@@ -690,7 +693,8 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 return lock.folder == f && lock.outcome.done && !lock.failed();
             });
             if (done > 0)
-                warnRecordLeft(*state[f].context, done == 1 ? "The picture was locked" : "The pictures were locked",
+                warnRecordLeft(*state[f].context,
+                               done == 1 ? Message("The picture was locked") : Message("The pictures were locked"),
                                *state[f].recordLeft);
         }
     }
@@ -729,19 +733,20 @@ bool planRelock(PictureRelock& relock, const EngineContext& context, TakenNames&
     FileSystem& files = context.files;
     const PictureFiles& set = relock.set;
     if (!files.isRegularFile(set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
+        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
         return false;
     }
     relock.entry.operation = Operation::Relock;
     relock.entry.name = relock.request.name;
-    const auto oldKeys = files.isRegularFile(set.script) ? readPageScriptKeys(files.readFile(set.script))
-                                                         : std::variant<PageScriptKeys, std::string>("it is missing");
+    const auto oldKeys = files.isRegularFile(set.script)
+                             ? readPageScriptKeys(files.readFile(set.script))
+                             : std::variant<PageScriptKeys, Message>(Message("it is missing"));
     if (const auto* keys = std::get_if<PageScriptKeys>(&oldKeys)) {
         relock.entry.oldTiles = tileFilesOf(*keys);
     } else {
-        context.messages.warning("The page script " + set.script.filename().string()
-                                 + " is damaged: " + std::get<std::string>(oldKeys) + ". " + relock.request.name
-                                 + " is locked again; its old tiles were left in " + std::string(tileFolderName) + ".");
+        context.messages.warning(
+            Message("The page script %1 is damaged: %2. %3 is locked again; its old tiles were left in %4.",
+                    set.script.filename().string(), std::get<Message>(oldKeys), relock.request.name, tileFolderName));
     }
     QuietMessages quiet;
     const EngineContext looking{context.workingfolder, context.programFolder, context.options, quiet, files,
@@ -832,7 +837,7 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
                 relock.outcome.started = true;  // told already; nothing changed
         } catch (const std::exception& error) {
             relock.outcome.started = true;
-            relock.outcome.failure = failureText(error);
+            relock.outcome.failure = failureMessage(error);
         }
     }
     // Names planned for a picture that is not relocked after all are free
@@ -857,7 +862,7 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
     // unflushed, leads the next command to any left).
     bool cleanEnd = true;
     const auto undo = [&](PictureRelock& relock, const std::exception& error) {
-        relock.outcome.failure = failureText(error);
+        relock.outcome.failure = failureMessage(error);
         if (relock.script) {
             std::error_code ignored;
             fs::remove(*relock.script, ignored);
@@ -915,10 +920,10 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
             if (files.isRegularFile(relock.set.page) && files.readFile(relock.set.page) != page)
                 files.writeFile(relock.set.page, page);
         } catch (const std::exception& error) {
-            context.messages.warning(relock.request.name
-                                     + " is locked again, but its protected page could not be "
-                                       "rewritten for the new page script: "
-                                     + failureText(error));
+            context.messages.warning(
+                Message("%1 is locked again, but its protected page could not be rewritten for the "
+                        "new page script: %2",
+                        relock.request.name, failureMessage(error)));
         }
     }
     std::vector<fs::path> oldTiles;
@@ -930,7 +935,7 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
         // script it finds; the old tiles stay until then.
         for (auto& relock : relocks) {
             if (relock.going())
-                relock.outcome.failure = failureText(error);
+                relock.outcome.failure = failureMessage(error);
         }
         return outcomes();
     }
@@ -968,8 +973,10 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
         const auto one =
             std::find_if(relocks.begin(), relocks.end(), [](const PictureRelock& relock) { return relock.going(); });
         if (done > 0)
-            warnRecordLeft(
-                context, done == 1 ? one->request.name + " was locked again" : "The pictures were locked again", error);
+            warnRecordLeft(context,
+                           done == 1 ? Message("%1 was locked again", one->request.name)
+                                     : Message("The pictures were locked again"),
+                           error);
     }
     return outcomes();
 }

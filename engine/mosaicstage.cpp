@@ -25,8 +25,8 @@ MosaicPlan planOfLastMosaic;
 // its data as a full decode would.
 constexpr int checkingScale = 8;
 
-std::future<std::vector<std::string>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
-                                                 const fs::path& picture)
+std::future<std::vector<Message>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
+                                             const fs::path& picture)
 {
     auto check = [surface, picture](const JpegData& data) {
         CollectedMessages messages;
@@ -37,7 +37,7 @@ std::future<std::vector<std::string>> startCheck(std::shared_ptr<cDIBSection> su
         return std::async(std::launch::async, [check, data = std::move(jpeg)] { return check(data); });
     } catch (const std::system_error&) {
         // No second thread to be had: check here and now.
-        std::promise<std::vector<std::string>> done;
+        std::promise<std::vector<Message>> done;
         done.set_value(check(jpeg));
         return done.get_future();
     }
@@ -106,17 +106,18 @@ void cutOrCleanUp(MosaicOutcome& outcome, const EngineContext& context, Cut cut)
     outcome.written = true;
 }
 
-void notCut(const fs::path& picture, const std::string& reason, const EngineContext& context)
+void notCut(const fs::path& picture, const Message& reason, const EngineContext& context)
 {
-    context.messages.warning(displayPath(picture) + " is stored whole, not cut into a mosaic: " + reason);
+    context.messages.warning(Message("%1 is stored whole, not cut into a mosaic: %2", displayPath(picture), reason));
 }
 
 // Tiles go without a colour profile larger than largestTileProfile: says so.
 void warnOfLeftOutProfile(const fs::path& picture, std::size_t profile, const EngineContext& context)
 {
     if (profile > largestTileProfile)
-        context.messages.warning(displayPath(picture) + ": its colour profile of " + std::to_string(profile)
-                                 + " bytes is too large to go with every tile; the tiles show it in sRGB");
+        context.messages.warning(
+            Message("%1: its colour profile of %2 bytes is too large to go with every tile; the tiles show it in sRGB",
+                    displayPath(picture), std::to_string(profile)));
 }
 
 // A picture that only the general cutter handles: PNG, WebP, CMYK JPEG.
@@ -126,7 +127,7 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     MosaicOutcome outcome;
     auto decoded = decodeForMosaic(cut.format, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (auto* reason = std::get_if<std::string>(&decoded)) {
-        notCut(cut.source, *reason, context);
+        notCut(cut.source, Message::verbatim(*reason), context);
         return outcome;
     }
     const MosaicPicture& shown = std::get<MosaicPicture>(decoded);
@@ -277,7 +278,7 @@ MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const Engi
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto size = shownPictureSize(format, data, bytes.size());
     if (!size) {
-        notCut(source, "it is no " + std::string(formatName(format)) + " picture that can be read", context);
+        notCut(source, Message("it is no %1 picture that can be read", formatName(format)), context);
         return cut;
     }
     decideCut(cut, context.options, size->width, size->height);

@@ -27,7 +27,7 @@ struct MosaicOutcome {
     std::vector<fs::path> tiles;  // the files written, for the lock to remove if it fails later
     // A picture that is not cut is only checked, and the lock copies it
     // while the check runs on another core; finishCheck shows what it found.
-    std::future<std::vector<std::string>> pendingCheck;
+    std::future<std::vector<Message>> pendingCheck;
     // A JPEG that could not be read (the reader said why): it is not cut,
     // and the lock stores it whole.
     bool unreadable = false;
@@ -45,7 +45,7 @@ bool finishCheck(MosaicOutcome& outcome, MessageSink& messages);
 struct DecodedJpeg {
     std::shared_ptr<cDIBSection> surface;  // nothing when it could not be decoded
     std::string profile;
-    std::vector<std::string> messages;
+    std::vector<Message> messages;
 };
 
 struct MosaicCut {

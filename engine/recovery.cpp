@@ -41,7 +41,7 @@ std::optional<fs::path> pageOf(FileSystem& files, const PictureFiles& set)
     return findIgnoringCase(files, set.picture.parent_path(), set.page.filename().string());
 }
 
-std::string settleLock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+Message settleLock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
 {
     FileSystem& files = context.files;
     const auto keys = scriptKeys(files, set.script);
@@ -49,12 +49,14 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
     const bool committed = pageWhole && keys && keys->scrambledTileKey == entry.newKey2;
     if (committed) {
         // The backup was on disk before the page was written.
-        std::string said = "The interrupted lock of " + entry.name + " was finished";
+        Message said("The interrupted lock of %1 was finished.", entry.name);
         if (files.exists(set.picture)) {
             if (sameBytes(files, set.picture, set.backup)) {
                 files.removeFile(set.picture);
             } else {
-                said += "; a different file " + entry.name + " beside its page was left as it is";
+                said = Message("The interrupted lock of %1 was finished; a different file %1 beside its page was left "
+                               "as it is.",
+                               entry.name);
             }
         }
         const auto live = tileFilesOf(*keys);
@@ -64,7 +66,7 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
         }
         if (files.isRegularFile(set.backup))
             recordBackup(context, entry.name);
-        return said + ".";
+        return said;
     }
     if (files.isRegularFile(set.page) && isProtectedPageOf(files.readFile(set.page), entry.name, true))
         files.removeFile(set.page);
@@ -75,13 +77,13 @@ std::string settleLock(const EngineContext& context, const JournalEntry& entry, 
     for (const auto& tile : entry.newTiles)
         removeTileIfPresent(files, set, tile);
     if (!files.exists(set.picture) && files.isRegularFile(set.backup))
-        warnDateNotKept(context, "The restored " + entry.name, files.copyFile(set.backup, set.picture));
+        warnDateNotKept(context, Message("The restored %1", entry.name), files.copyFile(set.backup, set.picture));
     if (entry.backupIsNew && files.exists(set.backup) && sameBytes(files, set.picture, set.backup))
         files.removeFile(set.backup);
-    return "The interrupted lock of " + entry.name + " was undone; the picture is whole in the site folder.";
+    return Message("The interrupted lock of %1 was undone; the picture is whole in the site folder.", entry.name);
 }
 
-std::string settleRelock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+Message settleRelock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
 {
     FileSystem& files = context.files;
     const auto keys = scriptKeys(files, set.script);
@@ -93,11 +95,11 @@ std::string settleRelock(const EngineContext& context, const JournalEntry& entry
                     removeTileIfPresent(files, set, tile);
             }
         }
-        return "The interrupted new lock of " + entry.name + " was finished.";
+        return Message("The interrupted new lock of %1 was finished.", entry.name);
     }
     for (const auto& tile : entry.newTiles)
         removeTileIfPresent(files, set, tile);
-    return "The interrupted new lock of " + entry.name + " was undone; its earlier lock stays.";
+    return Message("The interrupted new lock of %1 was undone; its earlier lock stays.", entry.name);
 }
 
 // True when copy holds what an interrupted copy of whole may leave behind:
@@ -118,15 +120,16 @@ bool isCutShortCopy(const std::string& copy, const std::string& whole)
 // tile gone: the removals of a group are flushed together, in no known
 // order). One that has not is undone, which takes away its copy of the
 // picture only.
-std::string settleUnlock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
+Message settleUnlock(const EngineContext& context, const JournalEntry& entry, const PictureFiles& set)
 {
     FileSystem& files = context.files;
     const auto page = pageOf(files, set);
     const auto script = findIgnoringCase(files, set.script.parent_path(), set.script.filename().string());
     if (!files.isRegularFile(set.backup)) {
         // Nothing to check the picture against, nor to take it from.
-        return "The interrupted unlock of " + entry.name + " cannot be settled: its backup " + displayPath(set.backup)
-               + " is gone. Its files were left as they are.";
+        return Message("The interrupted unlock of %1 cannot be settled: its backup %2 is gone. Its files were left as "
+                       "they are.",
+                       entry.name, displayPath(set.backup));
     }
     bool begun = !page || !script;
     for (const auto& tile : entry.oldTiles)
@@ -140,14 +143,15 @@ std::string settleUnlock(const EngineContext& context, const JournalEntry& entry
     if (!begun) {
         if (ownCopy)
             files.removeFile(set.picture);
-        return "The interrupted unlock of " + entry.name + " was undone; the picture stays locked.";
+        return Message("The interrupted unlock of %1 was undone; the picture stays locked.", entry.name);
     }
-    std::string said = "The interrupted unlock of " + entry.name + " was finished";
+    Message said("The interrupted unlock of %1 was finished; the picture is whole in the site folder.", entry.name);
     if (!picturePresent || (ownCopy && picture != backup)) {
-        warnDateNotKept(context, "The restored " + entry.name, files.copyFile(set.backup, set.picture));
+        warnDateNotKept(context, Message("The restored %1", entry.name), files.copyFile(set.backup, set.picture));
     } else if (picture != backup) {
-        said += "; a different file " + entry.name + " stands in the site folder, and the picture's copy stays in "
-                + displayPath(set.backup) + ".";
+        said = Message("The interrupted unlock of %1 was finished; a different file %1 stands in the site folder, and "
+                       "the picture's copy stays in %2.",
+                       entry.name, displayPath(set.backup));
     }
     if (page)
         files.removeFile(*page);
@@ -155,7 +159,7 @@ std::string settleUnlock(const EngineContext& context, const JournalEntry& entry
         files.removeFile(*script);
     for (const auto& tile : entry.oldTiles)
         removeTileIfPresent(files, set, tile);
-    return said.back() == '.' ? said : said + "; the picture is whole in the site folder.";
+    return said;
 }
 
 void flushSite(const EngineContext& context)
@@ -232,8 +236,9 @@ void repairEarlierHalfStates(const EngineContext& context)
         if (!isGeneratedPageScript(text))
             continue;  // an author's file
         if (!paged && !pictured && !backedUp) {
-            context.messages.warning("The page script " + set.script.filename().string()
-                                     + " has no page and no picture or backup to go with it; it was left.");
+            context.messages.warning(Message("The page script %1 has no page and no picture or backup to go with it; "
+                                             "it was left.",
+                                             set.script.filename().string()));
             continue;
         }
         const auto keys = readPageScriptKeys(text);
@@ -244,16 +249,16 @@ void repairEarlierHalfStates(const EngineContext& context)
                 tilesWhole = tilesWhole && files.isRegularFile(set.tile(tile));
             if (tilesWhole) {
                 // Finish the lock: the picture goes to its backup, then away.
-                warnDateNotKept(context, "The backup of " + name, files.copyFile(set.picture, set.backup));
+                warnDateNotKept(context, Message("The backup of %1", name), files.copyFile(set.picture, set.backup));
                 recordBackup(context, name);
                 files.removeFile(set.picture);
                 files.flushFolder(context.workingfolder);
-                context.messages.warning("The unfinished lock of " + name + " was finished.");
+                context.messages.warning(Message("The unfinished lock of %1 was finished.", name));
                 continue;
             }
         }
         if (!pictured)
-            warnDateNotKept(context, "The restored " + name, files.copyFile(set.backup, set.picture));
+            warnDateNotKept(context, Message("The restored %1", name), files.copyFile(set.backup, set.picture));
         if (read) {
             const auto used = tilesInUse(context, scripted, name);
             for (const auto& tile : tileFilesOf(*read)) {
@@ -265,14 +270,18 @@ void repairEarlierHalfStates(const EngineContext& context)
             files.removeFile(*page);
         files.removeFile(set.script);
         flushSite(context);
-        context.messages.warning("The unfinished " + std::string(paged ? "lock" : "unlock") + " of " + name
-                                 + " was undone; the picture is whole in the site folder.");
+        if (paged)
+            context.messages.warning(
+                Message("The unfinished lock of %1 was undone; the picture is whole in the site folder.", name));
+        else
+            context.messages.warning(
+                Message("The unfinished unlock of %1 was undone; the picture is whole in the site folder.", name));
     }
 }
 
 }  // namespace
 
-std::string settleEntry(const EngineContext& context, const JournalEntry& entry)
+Message settleEntry(const EngineContext& context, const JournalEntry& entry)
 {
     const PictureFiles set = filesOf(context, entry.name);
     switch (entry.operation) {
@@ -298,7 +307,7 @@ bool settleEntryQuietly(const EngineContext& context, const JournalEntry& entry)
 
 void settleRecord(const EngineContext& context, const JournalRecord& record, bool tellUser)
 {
-    std::vector<std::string> said;
+    std::vector<Message> said;
     for (const auto& entry : record.entries)
         said.push_back(settleEntry(context, entry));
     flushSite(context);
@@ -321,7 +330,7 @@ void recoverSite(const EngineContext& context)
         // Records would lead to removals through it: they wait until the
         // folder is the site's own again.
         if (!recordFiles(files, journal).empty())
-            context.messages.warning("Repairing the site folder " + site + " was put off: " + *refusal);
+            context.messages.warning(Message("Repairing the site folder %1 was put off: %2", site, *refusal));
         return;
     }
     try {
@@ -334,8 +343,8 @@ void recoverSite(const EngineContext& context)
                 continue;
             }
             if (!record) {
-                context.messages.warning("The transaction record " + displayPath(file)
-                                         + " cannot be read; it was left for you to look at.");
+                context.messages.warning(Message(
+                    "The transaction record %1 cannot be read; it was left for you to look at.", displayPath(file)));
                 continue;
             }
             JournalRecord located = *record;
@@ -350,10 +359,8 @@ void recoverSite(const EngineContext& context)
         if (files.isDirectory(tiles) && !files.exists(tiles / std::string(guardPageName)))
             files.writeFile(tiles / std::string(guardPageName), guardPageText());
         repairEarlierHalfStates(context);
-    } catch (const Failure& failure) {
-        context.messages.warning("Repairing the site folder " + site + " failed: " + failure.what());
     } catch (const std::exception& error) {
-        context.messages.warning("Repairing the site folder " + site + " failed: " + error.what());
+        context.messages.warning(Message("Repairing the site folder %1 failed: %2", site, errorMessage(error)));
     }
 }
 

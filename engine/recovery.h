@@ -20,7 +20,7 @@ namespace tavrel {
 // KEY2; an unlock once its page, script or a tile is gone (its backup stays,
 // so it can always be finished). Returns a sentence for the
 // user saying what was done. Throws Failure when a file operation fails.
-std::string settleEntry(const EngineContext& context, const JournalEntry& entry);
+Message settleEntry(const EngineContext& context, const JournalEntry& entry);
 
 // settleEntry for a picture that is failing already: its own failure is the
 // one told. False when it could not be settled now; the record then leads

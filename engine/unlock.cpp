@@ -34,7 +34,7 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     FileSystem& files = context.files;
     const std::string& name = unlock.request.name;
     if (!files.isRegularFile(unlock.set.backup)) {
-        context.messages.warning("Can't backup file because backup directory has been damaged");
+        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
         return false;
     }
     unlock.page = findIgnoringCase(files, context.workingfolder, unlock.set.page.filename().string());
@@ -52,25 +52,26 @@ bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
     unlock.entry.name = name;
     unlock.entry.pictureIsNew = !files.exists(unlock.set.picture);
     if (!unlock.entry.pictureIsNew && !sameBytes(files, unlock.set.picture, unlock.set.backup))
-        throw Failure("a different file named " + name + " is already in the folder; move it away, then unlock again");
+        throw Failure(
+            Message("a different file named %1 is already in the folder; move it away, then unlock again", name));
 
     // Something other than a file under the script's name (a folder) is
     // not Tavrel's to remove, and names no tiles: the picture comes back all
     // the same.
     if (unlock.script && !files.isRegularFile(*unlock.script)) {
-        context.messages.warning(unlock.script->filename().string() + " is not the page script of " + name
-                                 + " but a folder or another kind of file; it was left as it is. " + name
-                                 + " was restored; its tiles were left in " + std::string(tileFolderName) + ".");
+        context.messages.warning(Message("%1 is not the page script of %2 but a folder or another kind of file; it was "
+                                         "left as it is. %2 was restored; its tiles were left in %3.",
+                                         unlock.script->filename().string(), name, tileFolderName));
         unlock.script.reset();
     }
     // Only the tiles of the slicing and extension the script records are
     // this picture's: a name of another slicing may be another picture's.
     if (unlock.script) {
         const auto keys = readPageScriptKeys(files.readFile(*unlock.script));
-        if (const auto* damage = std::get_if<std::string>(&keys)) {
-            context.messages.warning("The page script " + unlock.script->filename().string() + " is damaged: " + *damage
-                                     + ". " + name + " was restored; its tiles were left in "
-                                     + std::string(tileFolderName) + ".");
+        if (const auto* damage = std::get_if<Message>(&keys)) {
+            context.messages.warning(
+                Message("The page script %1 is damaged: %2. %3 was restored; its tiles were left in %4.",
+                        unlock.script->filename().string(), *damage, name, tileFolderName));
         } else {
             unlock.entry.oldTiles = tileFilesOf(std::get<PageScriptKeys>(keys));
         }
@@ -129,7 +130,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
                 unlock.outcome.started = true;  // told already, or done already; nothing changed
         } catch (const std::exception& error) {
             unlock.outcome.started = true;
-            unlock.outcome.failure = failureText(error);
+            unlock.outcome.failure = failureMessage(error);
         }
     }
     const auto outcomes = [&] {
@@ -144,7 +145,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
             if (unlock.folder == f && unlock.planned) {
                 unlock.planned = false;
                 unlock.outcome.started = true;
-                unlock.outcome.failure = failureText(error);
+                unlock.outcome.failure = failureMessage(error);
             }
         }
     };
@@ -219,12 +220,12 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
             siteFolders.push_back(site);
         try {
             if (unlock.entry.pictureIsNew) {
-                warnDateNotKept(*state[unlock.folder].context, "The restored " + unlock.request.name,
+                warnDateNotKept(*state[unlock.folder].context, Message("The restored %1", unlock.request.name),
                                 files.copyNewFile(unlock.set.backup, unlock.set.picture));
                 restored.push_back(unlock.set.picture);
             }
         } catch (const std::exception& error) {
-            unlock.outcome.failure = failureText(error);
+            unlock.outcome.failure = failureMessage(error);
             settle(unlock);
         }
     }
@@ -236,7 +237,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
         // page and picture copy settled by the record.
         for (auto& unlock : unlocks) {
             if (unlock.going()) {
-                unlock.outcome.failure = failureText(error);
+                unlock.outcome.failure = failureMessage(error);
                 settle(unlock);
             }
         }
@@ -297,7 +298,8 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
                 return unlock.folder == f && unlock.going();
             });
             if (done > 0)
-                warnRecordLeft(*folder.context, done == 1 ? "The picture was unlocked" : "The pictures were unlocked",
+                warnRecordLeft(*folder.context,
+                               done == 1 ? Message("The picture was unlocked") : Message("The pictures were unlocked"),
                                error);
         }
     }

@@ -137,7 +137,7 @@ bool cDIBSection::CopyToClipboard(bool bAsDIB, MessageSink* messages)
     if (memory) {
         if (bAsDIB) {
             if (messages)
-                messages->warning("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!");
+                messages->warning(Message("I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!"));
         } else if (gdi::Hbitmap bitmap = gdi::createCompatibleBitmap(desktop, Width(), Height())) {
             gdi::Hbitmap old = gdi::selectObject(memory, bitmap);
             PaintPicture(memory, 0, 0, -1, -1, 0, 0, gdi::srcCopy);

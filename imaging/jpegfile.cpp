@@ -62,16 +62,16 @@ void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& 
         // The description carries the code as the writer's error always
         // has; the user reads the file and the cause apart.
         throw JpegWriteError("Failed to save to JPG " + displayPath(file) + std::to_string(code), cause,
-                             "Failed to save to JPG " + displayPath(file) + ": " + cause);
-    throw Failure("Failed to save to " + std::string(kind) + " " + displayPath(file) + " (" + cause + ")");
+                             Message("Failed to save to JPG %1: %2", displayPath(file), cause));
+    throw Failure(Message("Failed to save to %1 %2 (%3)", kind, displayPath(file), cause));
 }
 
 }  // namespace
 
-JpegWriteError::JpegWriteError(std::string description, const std::string& cause, const std::string& shown)
-    : Failure(!shown.empty()  ? shown
-              : cause.empty() ? description
-                              : description + " (" + cause + ")"),
+JpegWriteError::JpegWriteError(std::string description, const std::string& cause, Message shown)
+    : Failure(!shown.empty()  ? std::move(shown)
+              : cause.empty() ? Message::verbatim(description)
+                              : Message("%1 (%2)", description, cause)),
       description_(std::move(description)), source_(executableName() + ".mIntelJPEGLibrary")
 {
 }
@@ -134,13 +134,13 @@ std::optional<JpegData> LoadJpegFile(const std::filesystem::path& file, MessageS
 {
     int code = 0;
     if (!jpegcodec::available(code)) {
-        messages.warning("Failed to initialise the IJL library: " + std::to_string(code));
+        messages.warning(Message("Failed to initialise the IJL library: %1", std::to_string(code)));
         return std::nullopt;
     }
     auto bytes = readBytes(file);
     auto jpeg = bytes ? jpegOf(std::move(*bytes)) : std::nullopt;
     if (!jpeg)
-        messages.warning("Failed to read JPG " + displayPath(file));
+        messages.warning(Message("Failed to read JPG %1", displayPath(file)));
     return jpeg;
 }
 
@@ -161,16 +161,18 @@ bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t 
     return decodableSize(width, height) && surface.Create(width, height);
 }
 
-std::string cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height)
+Message cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height)
 {
-    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    const std::string shown = displayPath(file);
+    const std::string across = std::to_string(width);
+    const std::string down = std::to_string(height);
     const std::uint64_t stride = (3 * static_cast<std::uint64_t>(std::max(width, 0)) + 3) & ~std::uint64_t{3};
-    const std::string reason = width <= 0 || height <= 0 ? "its header claims " + size
-                               : stride * static_cast<std::uint64_t>(height) > largestDecodedPicture
-                                   ? size + " need more than the " + std::to_string(largestDecodedPicture >> 20)
-                                         + " MiB that one picture may take"
-                                   : "there is not enough memory for " + size;
-    return "Cannot create DIB for " + displayPath(file) + ": " + reason;
+    if (width <= 0 || height <= 0)
+        return Message("Cannot create DIB for %1: its header claims %2 x %3 pixels", shown, across, down);
+    if (stride * static_cast<std::uint64_t>(height) > largestDecodedPicture)
+        return Message("Cannot create DIB for %1: %2 x %3 pixels need more than the %4 MiB that one picture may take",
+                       shown, across, down, std::to_string(largestDecodedPicture >> 20));
+    return Message("Cannot create DIB for %1: there is not enough memory for %2 x %3 pixels", shown, across, down);
 }
 
 bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path& file,
@@ -179,7 +181,7 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
     const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
     if (decodableSize(size.width, size.height)
         && !jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height)) {
-        messages.warning("Cannot read Image Data from file.");
+        messages.warning(Message("Cannot read Image Data from file."));
         return false;
     }
     if (!CreateDecodeSurface(surface, size.width, size.height)) {
@@ -187,7 +189,7 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
         return false;
     }
     if (jpegcodec::decode(jpeg.bytes.data(), jpeg.bytes.size(), surface.pixels(), jpeg.cmyk)) {
-        messages.warning("Cannot read Image Data from file.");
+        messages.warning(Message("Cannot read Image Data from file."));
         return false;
     }
     return true;
@@ -205,7 +207,8 @@ void checkCodec()
 {
     int code = 0;
     if (!jpegcodec::available(code))
-        throw JpegWriteError("Failed to initialise the IJL library: " + std::to_string(code), "");
+        throw JpegWriteError("Failed to initialise the IJL library: " + std::to_string(code), "",
+                             Message("Failed to initialise the IJL library: %1", std::to_string(code)));
 }
 
 // Writes bytes to file; a file it replaces keeps its attributes.
@@ -216,10 +219,10 @@ void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& c
     if (kept) {
         std::error_code error;
         if (std::filesystem::is_directory(file, error))
-            throw fileFailure("replace", file, EISDIR);  // a folder is never deleted for a tile
+            throw fileFailure("cannot replace %1: %2", file, EISDIR);  // a folder is never deleted for a tile
         std::filesystem::remove(file, error);
         if (error)
-            throw fileFailure("delete", file, error.value());
+            throw fileFailure("cannot delete %1: %2", file, error.value());
     }
     if (!codecError.empty())
         failWrite(file, -1, codecError, kind);

@@ -29,7 +29,7 @@ inline constexpr std::uint64_t largestDecodedPicture = std::uint64_t{1} << 30;
 // description with the cause when one is known.
 class JpegWriteError : public Failure {
 public:
-    JpegWriteError(std::string description, const std::string& cause, const std::string& shown = {});
+    JpegWriteError(std::string description, const std::string& cause, Message shown = {});
     int number() const { return 26001; }
     // The running executable's name followed by ".mIntelJPEGLibrary".
     const std::string& source() const { return source_; }
@@ -70,7 +70,7 @@ bool CreateDecodeSurface(cDIBSection& surface, std::int32_t width, std::int32_t 
 // The reader's message when no surface of width x height can be had for
 // file, with the reason: a size no picture has, more than any sound picture
 // needs, or no memory for it.
-std::string cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height);
+Message cannotCreateDib(const std::filesystem::path& file, std::int32_t width, std::int32_t height);
 
 // Decodes jpeg into surface, which it creates, at 1/denominator of its size
 // (1, 2, 4 or 8), as stored (the orientation is not applied); false after a

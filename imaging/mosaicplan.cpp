@@ -72,7 +72,7 @@ std::vector<PlannedTile> plannedTiles(const MosaicPlan& plan)
         for (std::int32_t c = 0; c < plan.cols; ++c) {
             const std::int32_t width = row.width.at(static_cast<std::size_t>(c));
             if (width < 1 || row.height < 1)
-                throw Failure("the mosaic plan has an empty tile");
+                throw Failure(Message("the mosaic plan has an empty tile"));
             tiles.push_back({x, fromBottom, width, row.height});
             x += width;
         }

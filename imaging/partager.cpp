@@ -95,7 +95,7 @@ void cDIBSection::partager(const MosaicPlan& plan, const std::filesystem::path& 
             jobs.push_back({picture.sub(tile.x, tile.fromBottom, tile.width, tile.height), files.at(jobs.size()),
                             tile.fromBottom});
         } catch (const std::out_of_range& outside) {
-            throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
+            throw Failure(Message("the mosaic plan does not fit the picture: %1", outside.what()));
         }
     }
     if (!write) {

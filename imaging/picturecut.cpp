@@ -136,7 +136,7 @@ void cutPicture(const MosaicPicture& picture, const MosaicPlan& plan, const std:
             views.push_back(
                 pixels.sub(tile.x, pixels.height() - tile.fromBottom - tile.height, tile.width, tile.height));
         } catch (const std::out_of_range& outside) {
-            throw Failure(std::string("the mosaic plan does not fit the picture: ") + outside.what());
+            throw Failure(Message("the mosaic plan does not fit the picture: %1", outside.what()));
         }
     }
     encodeAndStoreInOrder(

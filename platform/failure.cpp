@@ -54,15 +54,16 @@ std::string printable(std::string_view text)
     return shown;
 }
 
-Failure fileFailure(std::string_view action, const std::filesystem::path& path, int err)
+Message errorMessage(const std::exception& error)
 {
-    std::string message = "cannot ";
-    message += action;
-    message += ' ';
-    message += displayPath(path);
-    message += ": ";
-    message += std::strerror(err);
-    return Failure(message);
+    if (const auto* failure = dynamic_cast<const Failure*>(&error))
+        return failure->message();
+    return Message::verbatim(error.what());
+}
+
+Failure fileFailure(const char* pattern, const std::filesystem::path& path, int err)
+{
+    return Failure(Message(pattern, displayPath(path), std::strerror(err)));
 }
 
 }  // namespace tavrel

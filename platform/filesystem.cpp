@@ -91,7 +91,7 @@ int writeAll(int fd, const char* data, std::size_t size)
 void writeAllOrThrow(int fd, const char* data, std::size_t size, const fs::path& shownAs)
 {
     if (const int error = writeAll(fd, data, size))
-        throw fileFailure("write", shownAs, error);
+        throw fileFailure("cannot write %1: %2", shownAs, error);
 }
 
 // Hands every chunk read from fd, to its end, to take(data, size).
@@ -104,7 +104,7 @@ void readChunks(int fd, const fs::path& shownAs, Take take)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw fileFailure("read", shownAs, errno);
+            throw fileFailure("cannot read %1: %2", shownAs, errno);
         }
         if (got == 0)
             return;
@@ -130,9 +130,9 @@ void flushFolderOrThrow(const fs::path& dir)
 #ifndef _WIN32
     Descriptor handle(openFile(folder, O_RDONLY | O_DIRECTORY));
     if (handle.get() < 0)
-        throw fileFailure("flush the folder", folder, errno);
+        throw fileFailure("cannot flush the folder %1: %2", folder, errno);
     if (::fsync(handle.get()) != 0 && errno != EINVAL)
-        throw fileFailure("flush the folder", folder, errno);
+        throw fileFailure("cannot flush the folder %1: %2", folder, errno);
 #endif
 }
 
@@ -158,19 +158,19 @@ void replaceDurably(const fs::path& target, Fill fill)
     faults::reach(faults::Change::WriteTemporary, target);
     Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666));
     if (out.get() < 0)
-        throw fileFailure("write", target, errno);
+        throw fileFailure("cannot write %1: %2", target, errno);
     try {
         fill(out.get());
         faults::reach(faults::Change::FlushFile, target);
         if (TAVREL_FSYNC(out.get()) != 0)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         if (out.close() != 0)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         faults::reach(faults::Change::Rename, target);
         std::error_code error;
         fs::rename(temporary, target, error);
         if (error)
-            throw fileFailure("write", target, error.value());
+            throw fileFailure("cannot write %1: %2", target, error.value());
     } catch (...) {
         // The failure goes on once the temporary file is gone.
         std::error_code ignored;
@@ -203,7 +203,7 @@ void writeNew(const fs::path& path, std::string_view bytes, bool flush)
     {
         Descriptor out(openFile(path, O_WRONLY | O_CREAT | O_EXCL, 0666));
         if (out.get() < 0)
-            throw fileFailure("write", path, errno);
+            throw fileFailure("cannot write %1: %2", path, errno);
         error = writeAll(out.get(), bytes.data(), bytes.size());
         if (error == 0 && !flush)
             startWriteBack(out.get());
@@ -218,7 +218,7 @@ void writeNew(const fs::path& path, std::string_view bytes, bool flush)
     if (error != 0) {
         std::error_code ignored;
         fs::remove(path, ignored);
-        throw fileFailure("write", path, error);
+        throw fileFailure("cannot write %1: %2", path, error);
     }
 }
 
@@ -247,7 +247,7 @@ std::vector<std::string> FileSystem::listFiles(const fs::path& dir)
     std::error_code error;
     fs::directory_iterator entries(dir, error);
     if (error)
-        throw fileFailure("read the folder", dir, error.value());
+        throw fileFailure("cannot read the folder %1: %2", dir, error.value());
     std::vector<std::string> names;
     for (const auto& entry : entries) {
         std::error_code typeError;
@@ -261,7 +261,7 @@ std::string FileSystem::readFile(const fs::path& path)
 {
     Descriptor in(openFile(path, O_RDONLY));
     if (in.get() < 0)
-        throw fileFailure("read", path, errno);
+        throw fileFailure("cannot read %1: %2", path, errno);
     std::string content;
     readChunks(in.get(), path, [&](const char* data, std::size_t size) { content.append(data, size); });
     return content;
@@ -279,7 +279,7 @@ void FileSystem::createDirectoryUnflushed(const fs::path& dir)
     std::error_code error;
     fs::create_directory(dir, error);
     if (error || !fs::is_directory(dir))
-        throw fileFailure("create the folder", dir, error ? error.value() : ENOTDIR);
+        throw fileFailure("cannot create the folder %1: %2", dir, error ? error.value() : ENOTDIR);
 }
 
 void FileSystem::writeFile(const fs::path& target, std::string_view bytes)
@@ -311,9 +311,9 @@ void copyContent(int in, int out, const fs::path& source, const fs::path& target
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         if (::lseek(in, 0, SEEK_SET) != 0 || ::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         break;
     }
 #endif
@@ -321,16 +321,16 @@ void copyContent(int in, int out, const fs::path& source, const fs::path& target
 }
 
 // The copy is the picture: it keeps its date and permission bits. Answers
-// why it could not, or an empty text.
-std::string keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
+// why it could not, or an empty message.
+Message keepDateAndPermissions(int source, int target, const fs::path& sourcePath, const fs::path& targetPath)
 {
-    const auto notKept = [&](int err) -> std::string {
-        return fileFailure("keep the date and permissions of", targetPath, err).what();
+    const auto notKept = [&](int err) {
+        return fileFailure("cannot keep the date and permissions of %1: %2", targetPath, err).message();
     };
     try {
         faults::reach(faults::Change::KeepDate, targetPath);
-    } catch (const std::exception& error) {
-        return error.what();
+    } catch (const Failure& failure) {
+        return failure.message();
     }
 #ifdef _WIN32
     (void)source;
@@ -341,7 +341,7 @@ std::string keepDateAndPermissions(int source, int target, const fs::path& sourc
         fs::last_write_time(targetPath, time, error);
     if (!error)
         fs::permissions(targetPath, fs::status(sourcePath, error).permissions(), error);
-    return error ? notKept(error.value()) : std::string();
+    return error ? notKept(error.value()) : Message();
 #else
     (void)sourcePath;
     struct stat about {};
@@ -358,12 +358,12 @@ std::string keepDateAndPermissions(int source, int target, const fs::path& sourc
 
 }  // namespace
 
-std::string FileSystem::copyFile(const fs::path& source, const fs::path& target)
+Message FileSystem::copyFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
-        throw fileFailure("read", source, errno);
-    std::string notKept;
+        throw fileFailure("cannot read %1: %2", source, errno);
+    Message notKept;
     replaceDurably(target, [&](int fd) {
         copyContent(in.get(), fd, source, target);
         notKept = keepDateAndPermissions(in.get(), fd, source, target);
@@ -371,21 +371,21 @@ std::string FileSystem::copyFile(const fs::path& source, const fs::path& target)
     return notKept;
 }
 
-std::string FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
+Message FileSystem::copyNewFile(const fs::path& source, const fs::path& target)
 {
     Descriptor in(openFile(source, O_RDONLY));
     if (in.get() < 0)
-        throw fileFailure("read", source, errno);
+        throw fileFailure("cannot read %1: %2", source, errno);
     faults::reach(faults::Change::WriteNew, target);
     Descriptor out(openFile(target, O_WRONLY | O_CREAT | O_EXCL, 0666));
     if (out.get() < 0)
-        throw fileFailure("write", target, errno);
+        throw fileFailure("cannot write %1: %2", target, errno);
     try {
         copyContent(in.get(), out.get(), source, target);
-        std::string notKept = keepDateAndPermissions(in.get(), out.get(), source, target);
+        Message notKept = keepDateAndPermissions(in.get(), out.get(), source, target);
         startWriteBack(out.get());
         if (out.close() != 0)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         return notKept;
     } catch (...) {
         std::error_code ignored;
@@ -429,7 +429,7 @@ fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string
     {
         Descriptor out(openFile(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666));
         if (out.get() < 0)
-            throw fileFailure("write", target, errno);
+            throw fileFailure("cannot write %1: %2", target, errno);
         error = writeAll(out.get(), bytes.data(), bytes.size());
         if (out.close() != 0 && error == 0)
             error = errno;
@@ -437,7 +437,7 @@ fs::path FileSystem::writeTemporaryUnflushed(const fs::path& target, std::string
     if (error != 0) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw fileFailure("write", target, error);
+        throw fileFailure("cannot write %1: %2", target, error);
     }
     const std::lock_guard<std::mutex> lock(replacingMutex);
     replacing[temporary] = target;
@@ -452,7 +452,7 @@ void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
         std::error_code error;
         fs::rename(temporary, target, error);
         if (error)
-            throw fileFailure("write", target, error.value());
+            throw fileFailure("cannot write %1: %2", target, error.value());
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -473,14 +473,14 @@ void FileSystem::flushAll(const std::vector<fs::path>& files, const std::vector<
     const auto flushFileSystemOf = [&](const fs::path& path) {
         struct stat about {};
         if (::stat(path.c_str(), &about) != 0)
-            throw fileFailure("flush", path, errno);
+            throw fileFailure("cannot flush %1: %2", path, errno);
         if (std::find(flushed.begin(), flushed.end(), about.st_dev) != flushed.end())
             return;
         Descriptor handle(openFile(path, O_RDONLY));
         if (handle.get() < 0)
-            throw fileFailure("flush", path, errno);
+            throw fileFailure("cannot flush %1: %2", path, errno);
         if (::syncfs(handle.get()) != 0)
-            throw fileFailure("flush", path, errno);
+            throw fileFailure("cannot flush %1: %2", path, errno);
         flushed.push_back(about.st_dev);
     };
     for (const auto& folder : folders)
@@ -510,12 +510,12 @@ void removeOne(const fs::path& path)
 #ifdef _WIN32
     std::error_code error;
     if (fs::is_directory(fs::symlink_status(path, error)))
-        throw fileFailure("delete", path, EISDIR);
+        throw fileFailure("cannot delete %1: %2", path, EISDIR);
     if (fs::remove(path, error); error)
-        throw fileFailure("delete", path, error.value());
+        throw fileFailure("cannot delete %1: %2", path, error.value());
 #else
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw fileFailure("delete", path, errno);  // a folder gives EISDIR
+        throw fileFailure("cannot delete %1: %2", path, errno);  // a folder gives EISDIR
 #endif
 }
 
@@ -527,18 +527,18 @@ void FileSystem::removeFile(const fs::path& path)
     removeOne(path);
 }
 
-std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& paths)
+std::vector<Message> FileSystem::removeFiles(const std::vector<fs::path>& paths)
 {
     // The fault points are passed in order, on this thread, so that a test
     // sees the changes of a batch as it would see them one by one.
-    std::vector<std::string> failures(paths.size());
+    std::vector<Message> failures(paths.size());
     std::vector<std::size_t> due;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         try {
             faults::reach(faults::Change::Remove, paths[i]);
             due.push_back(i);
         } catch (const std::exception& error) {
-            failures[i] = error.what();
+            failures[i] = errorMessage(error);
         }
     }
     std::atomic<std::size_t> next{0};
@@ -547,7 +547,7 @@ std::vector<std::string> FileSystem::removeFiles(const std::vector<fs::path>& pa
             try {
                 removeOne(paths[due[k]]);
             } catch (const std::exception& error) {
-                failures[due[k]] = error.what();
+                failures[due[k]] = errorMessage(error);
             }
         }
     };
@@ -579,9 +579,9 @@ void FileSystem::flushFile(const fs::path& path)
     faults::reach(faults::Change::FlushFile, path);
     Descriptor file(openFile(path, O_RDONLY));
     if (file.get() < 0)
-        throw fileFailure("flush", path, errno);
+        throw fileFailure("cannot flush %1: %2", path, errno);
     if (TAVREL_FSYNC(file.get()) != 0)
-        throw fileFailure("flush", path, errno);
+        throw fileFailure("cannot flush %1: %2", path, errno);
 }
 
 void FileSystem::flushFolder(const fs::path& dir)

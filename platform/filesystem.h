@@ -9,6 +9,8 @@
 // file and the cause; a failed write never leaves half a file behind under
 // the target's name.
 
+#include "platform/message.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -49,8 +51,8 @@ public:
     // source's modification time and permission bits; the folder entry is
     // flushed too, so the copy survives a crash once this returns. Answers
     // why the date and permission bits could not be kept (the bytes are
-    // whole all the same), or an empty text.
-    std::string copyFile(const fs::path& source, const fs::path& target);
+    // whole all the same), or an empty message.
+    Message copyFile(const fs::path& source, const fs::path& target);
 
     // Writes a new file under its final name and flushes its data to disk.
     // Throws (changing nothing) when a file of that name exists already,
@@ -61,7 +63,7 @@ public:
     // permission bits, without flushing it. Throws (changing nothing) when
     // target exists, and after removing what it wrote when the copy fails.
     // Answers as copyFile does.
-    std::string copyNewFile(const fs::path& source, const fs::path& target);
+    Message copyNewFile(const fs::path& source, const fs::path& target);
 
     // writeNewFile without the flush: for a group of files flushed together.
     void writeNewFileUnflushed(const fs::path& path, std::string_view bytes);
@@ -91,9 +93,9 @@ public:
     void removeFile(const fs::path& path);
 
     // Removes many files at once (a file already gone counts as removed).
-    // Answers, for each path, why it could not be removed, or an empty text.
+    // Answers, for each path, why it could not be removed, or an empty message.
     // The removals are durable once their folders are flushed.
-    std::vector<std::string> removeFiles(const std::vector<fs::path>& paths);
+    std::vector<Message> removeFiles(const std::vector<fs::path>& paths);
 };
 
 // Temporary files are hidden and short: ".tavrel-<pid>-<n>.tmp".

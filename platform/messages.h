@@ -2,6 +2,8 @@
 // How the engine speaks to the user. The window shows each text in a message
 // box titled "Tavrel"; tavrel-cli prints "Tavrel: <text>" on standard error.
 
+#include "platform/message.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,27 +13,34 @@ namespace tavrel {
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
-    virtual void warning(std::string_view text) = 0;
+    virtual void warning(const Message& message) = 0;
 };
 
-// Tells every text of a sink with a prefix: in a run over the folders of a
-// site, "gallery/2019: " before what concerns that folder.
+// Tells every message of a sink about a folder: in a run over the folders
+// of a site, "gallery/2019: " before what concerns that folder; nothing for
+// the site folder itself (an empty name).
 class PrefixedMessages : public MessageSink {
 public:
-    PrefixedMessages(MessageSink& sink, std::string prefix) : sink_(sink), prefix_(std::move(prefix)) {}
-    void warning(std::string_view text) override { sink_.warning(prefix_ + std::string(text)); }
+    PrefixedMessages(MessageSink& sink, std::string folder) : sink_(sink), folder_(std::move(folder)) {}
+    void warning(const Message& message) override
+    {
+        if (folder_.empty())
+            sink_.warning(message);
+        else
+            sink_.warning(Message("%1: %2", folder_, message));
+    }
 
 private:
     MessageSink& sink_;
-    std::string prefix_;
+    std::string folder_;
 };
 
 // Keeps every text told, in order, to be shown later: the messages of work
 // that runs off the thread that shows them.
 class CollectedMessages : public MessageSink {
 public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
+    void warning(const Message& message) override { texts.push_back(message); }
+    std::vector<Message> texts;
 };
 
 }  // namespace tavrel

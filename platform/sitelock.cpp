@@ -19,8 +19,9 @@ namespace {
 
 Failure busyFailure(const std::filesystem::path& siteFolder)
 {
-    return Failure("another Tavrel is working on the site folder " + displayPath(siteFolder)
-                   + "; nothing was changed. Try again when it has finished");
+    return Failure(Message("another Tavrel is working on the site folder %1; nothing was changed. Try again when it "
+                           "has finished",
+                           displayPath(siteFolder)));
 }
 
 #ifdef _WIN32
@@ -69,13 +70,13 @@ bool SiteLock::take(const std::filesystem::path& lockFile, std::chrono::millisec
         std::error_code ignored;
         // A file in the way reads as "Not a directory": say what it is.
         if (std::filesystem::exists(lockFile.parent_path(), ignored))
-            throw Failure("cannot create the folder " + displayPath(lockFile.parent_path())
-                          + ": a file of that name is in the way");
-        throw fileFailure("create the folder", lockFile.parent_path(), error.value());
+            throw Failure(Message("cannot create the folder %1: a file of that name is in the way",
+                                  displayPath(lockFile.parent_path())));
+        throw fileFailure("cannot create the folder %1: %2", lockFile.parent_path(), error.value());
     }
     handle_ = openLockFile(lockFile);
     if (handle_ < 0)
-        throw fileFailure("lock the site folder with", lockFile, errno);
+        throw fileFailure("cannot lock the site folder with %1: %2", lockFile, errno);
     const auto giveUpAt = std::chrono::steady_clock::now() + patience;
     for (;;) {
         if (lockNow(handle_))

@@ -131,7 +131,7 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
         try {
             names = sortedNames(files.listFiles(folder.empty() ? root : root / folder));
         } catch (const Failure& failure) {
-            audit.problems.emplace_back(failure.what());
+            audit.problems.push_back(failure.message());
             continue;
         }
         std::vector<std::string> audited;
@@ -157,7 +157,7 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
             try {
                 text = files.readFile((folder.empty() ? root : root / folder) / name);
             } catch (const Failure& failure) {
-                audit.problems.emplace_back(failure.what());
+                audit.problems.push_back(failure.message());
                 continue;
             }
             const std::string file = sitePath(folder, name);
@@ -184,16 +184,17 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
     return audit;
 }
 
-std::string auditLine(const AuditFinding& finding)
+Message auditLine(const AuditFinding& finding)
 {
+    const std::string line = std::to_string(finding.line);
     if (finding.tooDeep)
-        return finding.file + ":" + std::to_string(finding.line)
-               + ": the page nests too deeply to be read whole; its links from here on are not audited";
-    std::string line = finding.file + ":" + std::to_string(finding.line) + ": " + finding.reference;
+        return Message("%1:%2: the page nests too deeply to be read whole; its links from here on are not audited",
+                       finding.file, line);
     if (finding.tileFolder)
-        return line + " reaches into " + std::string(tileFolderName)
-               + ", whose files change with every lock; link a protected page instead";
-    return line + " is locked; link its protected page " + finding.reference + ".htm instead";
+        return Message("%1:%2: %3 reaches into %4, whose files change with every lock; link a protected page instead",
+                       finding.file, line, finding.reference, tileFolderName);
+    return Message("%1:%2: %3 is locked; link its protected page %3.htm instead", finding.file, line,
+                   finding.reference);
 }
 
 }  // namespace tavrel

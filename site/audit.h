@@ -5,6 +5,8 @@
 // (their names change with every lock, and only the page scripts may know
 // them). Generated protected pages and page scripts are not audited.
 
+#include "platform/message.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -26,7 +28,7 @@ struct AuditFinding {
 
 struct SiteAudit {
     std::vector<AuditFinding> findings;  // files in walk order, each file's by line
-    std::vector<std::string> problems;   // "cannot read ..." for what could not be read
+    std::vector<Message> problems;       // "cannot read ..." for what could not be read
 };
 
 // Audits every .htm, .html, .php, .css and .js file in folders (paths
@@ -40,7 +42,7 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders);
 //    lock; link a protected page instead"
 //   "FILE:LINE: the page nests too deeply to be read whole; its links from
 //    here on are not audited"
-std::string auditLine(const AuditFinding& finding);
+Message auditLine(const AuditFinding& finding);
 
 // The site path (folders joined by "/", no leading "/") that url leads to
 // when written in a file of folder (a site path; "" for the site folder).

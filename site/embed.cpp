@@ -536,7 +536,7 @@ SourceKind kindOfName(const std::string& file)
 }  // namespace
 
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<std::string>& problems)
+                                std::vector<Message>& problems)
 {
     FileSystem& files = realFileSystem();
     LockedPictures locked;
@@ -546,7 +546,7 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
         try {
             names = files.listFiles(dir);
         } catch (const Failure& failure) {
-            problems.emplace_back(failure.what());
+            problems.push_back(failure.message());
             continue;
         }
         for (const auto& name : names) {
@@ -567,7 +567,7 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
                     }
                 }
             } catch (const Failure& failure) {
-                problems.emplace_back(failure.what());
+                problems.push_back(failure.message());
             }
             locked[lowerAscii(picture.path)] = picture;
         }
@@ -703,23 +703,25 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
         const std::string written = splitAddress(trimmed(reference.url)).first;
         if (!seen.insert({reference.line, written}).second)
             continue;
-        std::string says;
+        Message says;
         if (!picture->responsive && page) {
-            says = "its page script is the classic one, which embed cannot put in place: choose the responsive "
-                   "page (tavrel-cli options --page responsive), lock it again, then embed again";
+            says = Message("its page script is the classic one, which embed cannot put in place: choose the responsive "
+                           "page (tavrel-cli options --page responsive), lock it again, then embed again");
         } else if (kind == SourceKind::Css) {
-            says = "a style sheet cannot show a protected picture: show it with an img in a page (embed then "
-                   "protects it) or leave it unlocked";
+            says = Message("a style sheet cannot show a protected picture: show it with an img in a page (embed then "
+                           "protects it) or leave it unlocked");
         } else if (kind == SourceKind::Script) {
-            says = "a script names it, which embed cannot follow: let the script open " + written
-                   + ".htm or leave it unlocked";
+            says = Message("a script names it, which embed cannot follow: let the script open %1.htm or leave it "
+                           "unlocked",
+                           written);
         } else if (!page) {
-            says = "embed edits .htm and .html pages only: show it here with <script src=\"" + written
-                   + ".JS\"></script> and link " + written + ".htm";
+            says = Message("embed edits .htm and .html pages only: show it here with <script src=\"%1.JS\"></script> "
+                           "and link %1.htm",
+                           written);
         } else {
-            says = "embed cannot change it here (a style url(), a script, or an attribute other than img src and "
-                   "srcset, source srcset and a href): show it with an img, or link "
-                   + written + ".htm";
+            says = Message("embed cannot change it here (a style url(), a script, or an attribute other than img src "
+                           "and srcset, source srcset and a href): show it with an img, or link %1.htm",
+                           written);
         }
         advice.push_back({AuditFinding{file, reference.line, written, false}, says});
     }
@@ -728,10 +730,12 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
     return advice;
 }
 
-std::string adviceLine(const EmbedAdvice& advice)
+Message adviceLine(const EmbedAdvice& advice)
 {
-    return advice.finding.file + ":" + std::to_string(advice.finding.line) + ": " + advice.finding.reference
-           + (advice.locked ? " is locked; " : ": ") + advice.advice;
+    const std::string line = std::to_string(advice.finding.line);
+    if (advice.locked)
+        return Message("%1:%2: %3 is locked; %4", advice.finding.file, line, advice.finding.reference, advice.advice);
+    return Message("%1:%2: %3: %4", advice.finding.file, line, advice.finding.reference, advice.advice);
 }
 
 std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::string& file, std::string_view folder,
@@ -751,10 +755,11 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
             if (picture && picture->responsive)
                 continue;
             advice.push_back({AuditFinding{file, line, written, false},
-                              picture ? "its page script is the classic one now, which cannot paint the embedded img: "
-                                        "choose the responsive page, lock it again, or undo the embedding"
-                                      : "it is embedded here, but no longer locked: undo the embedding (tavrel-cli "
-                                        "embed --undo) to give the page back",
+                              picture ? Message("its page script is the classic one now, which cannot paint the "
+                                                "embedded img: choose the responsive page, lock it again, or undo "
+                                                "the embedding")
+                                      : Message("it is embedded here, but no longer locked: undo the embedding "
+                                                "(tavrel-cli embed --undo) to give the page back"),
                               picture != nullptr});
         }
     }
@@ -806,13 +811,13 @@ std::string removedFileDiff(const std::string& file, const std::string& text)
     return "--- a/" + file + "\n+++ /dev/null\n@@ -1 +0,0 @@\n-" + text + (text.ends_with('\n') ? "" : "\n");
 }
 
-void flushFolders(FileSystem& files, const std::set<fs::path>& folders, std::vector<std::string>& problems)
+void flushFolders(FileSystem& files, const std::set<fs::path>& folders, std::vector<Message>& problems)
 {
     for (const auto& folder : folders) {
         try {
             files.flushFolder(folder);
         } catch (const Failure& failure) {
-            problems.emplace_back(failure.what());
+            problems.push_back(failure.message());
         }
     }
 }
@@ -866,7 +871,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
         try {
             names = sortedNamesOf(files, dir);
         } catch (const Failure& failure) {
-            run.problems.emplace_back(failure.what());
+            run.problems.push_back(failure.message());
             continue;
         }
         for (const auto& name : names) {
@@ -878,7 +883,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
             try {
                 text = files.readFile(dir / name);
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
                 continue;
             }
             if (isEmbeddablePage(name, text)) {
@@ -916,10 +921,9 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 if (there == text)
                     continue;
                 if (!isPlaceholderFileText(there)) {
-                    run.problems.push_back(file
-                                           + " is not a placeholder of Tavrel's, yet the embedded pages name it "
-                                             "as the placeholder of "
-                                           + picture + "; rename it and embed again");
+                    run.problems.push_back(Message("%1 is not a placeholder of Tavrel's, yet the embedded pages name "
+                                                   "it as the placeholder of %2; rename it and embed again",
+                                                   file, picture));
                     continue;
                 }
             }
@@ -930,7 +934,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 touched.insert(path.parent_path());
             }
         } catch (const Failure& failure) {
-            run.problems.emplace_back(failure.what());
+            run.problems.push_back(failure.message());
         }
     }
     flushFolders(files, touched, run.problems);
@@ -942,7 +946,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                 files.writeFile(change.dir / change.name, change.after);
                 touched.insert(change.dir);
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
                 continue;
             }
         }
@@ -975,7 +979,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                     }
                 }
             } catch (const Failure& failure) {
-                run.problems.emplace_back(failure.what());
+                run.problems.push_back(failure.message());
             }
         }
         flushFolders(files, touched, run.problems);

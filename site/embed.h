@@ -41,7 +41,7 @@ using LockedPictures = std::map<std::string, LockedPicture>;
 // The locked pictures of folders (paths relative to root, as siteFolders
 // lists them); what cannot be read goes to problems.
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<std::string>& problems);
+                                std::vector<Message>& problems);
 
 // One change to a text: bytes [start, end) become replacement.
 struct TextEdit {
@@ -73,7 +73,7 @@ std::string unifiedDiff(std::string_view text, const std::vector<TextEdit>& edit
 // edit can fix, one per line of a file, with advice.
 struct EmbedAdvice {
     AuditFinding finding;
-    std::string advice;
+    Message advice;
     bool locked = true;  // the picture is locked (else it was unlocked since it was embedded)
 };
 
@@ -90,7 +90,7 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
 
 // "FILE:LINE: NAME is locked; " (or "FILE:LINE: NAME: " when it is not)
 // and the advice.
-std::string adviceLine(const EmbedAdvice& advice);
+Message adviceLine(const EmbedAdvice& advice);
 
 // True for a page embed edits: .htm and .html, not a protected page.
 bool isEmbeddablePage(const std::string& name, std::string_view text);
@@ -103,7 +103,7 @@ struct EmbedRun {
     std::vector<std::pair<std::string, std::size_t>> changed;  // site path of a page, tags changed
     std::string diff;                                          // with dryRun: every change
     std::vector<EmbedAdvice> advice;                           // what is left to the author (not for undo)
-    std::vector<std::string> problems;                         // what could not be read or written
+    std::vector<Message> problems;                             // what could not be read or written
 };
 
 // Embeds (or undoes the embedding of) every page of pageFolders; each page

@@ -35,7 +35,7 @@ std::vector<std::string> subFolders(const fs::path& folder)
             names.push_back(name);
     }
     if (error)
-        throw fileFailure("read", folder, error.value() ? error.value() : EIO);
+        throw fileFailure("cannot read %1: %2", folder, error.value() ? error.value() : EIO);
     std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
@@ -48,7 +48,7 @@ void walk(const fs::path& root, const fs::path& relative, SiteFolders& site)
     } catch (const Failure& failure) {
         if (relative.empty())
             throw;
-        site.unreadable.emplace_back(failure.what());
+        site.unreadable.push_back(failure.message());
         return;
     }
     for (const auto& name : names) {
@@ -71,11 +71,6 @@ SiteFolders siteFolders(const fs::path& root)
 std::string sitePath(const fs::path& folder, const std::string& name)
 {
     return folder.empty() ? name : (folder / name).generic_string();
-}
-
-std::string folderPrefix(const fs::path& folder)
-{
-    return folder.empty() ? std::string() : folder.generic_string() + ": ";
 }
 
 }  // namespace tavrel

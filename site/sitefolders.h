@@ -3,6 +3,8 @@
 // holds pages or pictures of the site. Each is locked, unlocked, listed and
 // audited on its own, as the window does with the one folder it shows.
 
+#include "platform/message.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ struct SiteFolders {
     std::vector<fs::path> folders;
     // "cannot read <folder>: <cause>" for each sub-folder that could not be
     // listed; the walk goes on with the others.
-    std::vector<std::string> unreadable;
+    std::vector<Message> unreadable;
 };
 
 // Walks root. Passes over every tile folder (Tavrelfiles, any case), hidden
@@ -32,9 +34,5 @@ SiteFolders siteFolders(const fs::path& root);
 // site folder itself): how results of a walk name a file, with "/" between
 // folders on every system.
 std::string sitePath(const fs::path& folder, const std::string& name);
-
-// "sub/folder: " before a message about the folder at relative path folder;
-// nothing for the site folder itself.
-std::string folderPrefix(const fs::path& folder);
 
 }  // namespace tavrel

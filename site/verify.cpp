@@ -53,7 +53,8 @@ public:
         if (record.damaged) {
             const std::string file = displayPath(recordFile);
             add(finding::damagedBackupRecord, file, {}, false,
-                file + ": the backup record cannot be read in full; backups without a line in it are unchecked");
+                Message("%1: the backup record cannot be read in full; backups without a line in it are unchecked",
+                        file));
         }
         for (const auto& name : names) {
             if (matchesPicturePattern(name) && nodeFor(name).locked)
@@ -77,12 +78,12 @@ private:
     }
 
     // A finding about file, told in the line text ("FILE: what is wrong").
-    void add(std::string_view kind, std::string file, std::string picture, bool repairable, std::string text,
+    void add(std::string_view kind, std::string file, std::string picture, bool repairable, Message message,
              bool damage = true)
     {
         VerifyFinding finding;
         finding.kind = std::string(kind);
-        finding.text = std::move(text);
+        finding.message = std::move(message);
         finding.file = std::move(file);
         finding.picture = std::move(picture);
         finding.damage = damage;
@@ -103,15 +104,15 @@ private:
         if (const auto script = findIgnoringCase(files_, folder_, scriptName)) {
             const auto keys = files_.isRegularFile(*script)
                                   ? readPageScriptKeys(files_.readFile(*script))
-                                  : std::variant<PageScriptKeys, std::string>(files_.isDirectory(*script)
-                                                                                  ? "it is a folder, not a file"
-                                                                                  : "it is not a regular file");
-            if (const auto* damage = std::get_if<std::string>(&keys)) {
+                                  : std::variant<PageScriptKeys, Message>(files_.isDirectory(*script)
+                                                                              ? Message("it is a folder, not a file")
+                                                                              : Message("it is not a regular file"));
+            if (const auto* damage = std::get_if<Message>(&keys)) {
                 unreadableScripts_ = true;
                 lockToFinish = false;
                 const std::string file = sitePathOf(script->filename().string());
                 add(finding::unreadableScript, file, picture, false,
-                    file + ": the page script cannot be read back: " + *damage);
+                    Message("%1: the page script cannot be read back: %2", file, *damage));
             } else {
                 for (const auto& tile : tileFilesOf(std::get<PageScriptKeys>(keys))) {
                     namedTiles_.insert(tile);
@@ -119,16 +120,16 @@ private:
                         continue;
                     lockToFinish = false;
                     add(finding::missingTile, tileSitePath(tile), picture, false,
-                        picture + ": its tile " + tileSitePath(tile) + " is missing");
+                        Message("%1: its tile %2 is missing", picture, tileSitePath(tile)));
                 }
             }
         } else {
             add(finding::pageWithoutScript, sitePathOf(pageName), picture, false,
-                sitePathOf(pageName) + ": protected page without its page script " + scriptName);
+                Message("%1: protected page without its page script %2", sitePathOf(pageName), scriptName));
         }
         if (files_.exists(set.picture))
             add(finding::pictureBesidePage, picture, picture, lockToFinish && files_.isRegularFile(set.picture),
-                picture + ": the picture stands beside its protected page " + pageName);
+                Message("%1: the picture stands beside its protected page %2", picture, pageName));
         checkBackup(set, picture, record);
     }
 
@@ -141,15 +142,16 @@ private:
         case BackupState::Same:
             return;
         case BackupState::Missing:
-            add(finding::missingBackup, backup, picture, false, picture + ": its backup " + backup + " is missing");
+            add(finding::missingBackup, backup, picture, false,
+                Message("%1: its backup %2 is missing", picture, backup));
             return;
         case BackupState::Changed:
             add(finding::changedBackup, backup, picture, false,
-                picture + ": its backup " + backup + " is no longer the bytes that were locked");
+                Message("%1: its backup %2 is no longer the bytes that were locked", picture, backup));
             return;
         case BackupState::Unchecked:
             add(finding::uncheckedBackup, backup, picture, false,
-                picture + ": its backup is unchecked: it was locked before backups were recorded", false);
+                Message("%1: its backup is unchecked: it was locked before backups were recorded", picture), false);
             return;
         }
     }
@@ -178,7 +180,7 @@ private:
         const bool exactName = scriptFile.compare(name.size(), std::string::npos, std::string(scriptSuffix)) == 0;
         const bool repairable = exactName && (files_.isRegularFile(set.picture) || files_.isRegularFile(set.backup));
         add(finding::scriptWithoutPage, sitePathOf(scriptFile), sitePathOf(name), repairable,
-            sitePathOf(scriptFile) + ": page script without its protected page " + pageName);
+            Message("%1: page script without its protected page %2", sitePathOf(scriptFile), pageName));
     }
 
     void checkTileFolder()
@@ -186,7 +188,7 @@ private:
         const fs::path tiles = tileFolderOf(folder_);
         if (const auto refusal = tileFolderRefusal(folder_)) {
             const std::string file = sitePathOf(std::string(tileFolderName));
-            add(finding::unsafeTileFolder, file, {}, false, file + ": " + *refusal);
+            add(finding::unsafeTileFolder, file, {}, false, Message("%1: %2", file, *refusal));
             return;
         }
         if (!files_.isDirectory(tiles))
@@ -194,7 +196,7 @@ private:
         const std::string guard(guardPageName);
         if (!files_.exists(tiles / guard))
             add(finding::missingGuardPage, tileSitePath(guard), {}, true,
-                tileSitePath(guard) + ": the guard page of the tile folder is missing");
+                Message("%1: the guard page of the tile folder is missing", tileSitePath(guard)));
         for (const auto& tile : sortedFiles(files_, tiles)) {
             // Only names of Tavrel's kind can be its tiles; any other file
             // is the author's.
@@ -203,14 +205,14 @@ private:
             // Tiles of a script that cannot be read may be among them: they
             // stay until it is mended or unlocked.
             add(finding::orphanTile, tileSitePath(tile), {}, !unreadableScripts_,
-                tileSitePath(tile) + ": orphan tile: no page script of the folder names it");
+                Message("%1: orphan tile: no page script of the folder names it", tileSitePath(tile)));
         }
     }
 
     void checkTemporaries(const std::vector<std::string>& siteNames)
     {
         const auto temporary = [&](const std::string& file) {
-            add(finding::temporaryFile, file, {}, true, file + ": temporary file left behind");
+            add(finding::temporaryFile, file, {}, true, Message("%1: temporary file left behind", file));
         };
         for (const auto& name : siteNames) {
             if (isTemporaryName(name))
@@ -239,18 +241,18 @@ private:
             const auto record = parseRecord(files_.readFile(file));
             if (!record) {
                 add(finding::openRecord, displayPath(file), {}, false,
-                    displayPath(file) + ": unfinished transaction record that cannot be read");
+                    Message("%1: unfinished transaction record that cannot be read", displayPath(file)));
                 continue;
             }
-            std::string work;
+            Message work;
             for (const auto& entry : record->entries) {
-                const char* operation = entry.operation == Operation::Lock     ? "lock of "
-                                        : entry.operation == Operation::Unlock ? "unlock of "
-                                                                               : "relock of ";
-                work += (work.empty() ? "" : ", ") + std::string(operation) + entry.name;
+                const Message operation = entry.operation == Operation::Lock     ? Message("lock of %1", entry.name)
+                                          : entry.operation == Operation::Unlock ? Message("unlock of %1", entry.name)
+                                                                                 : Message("relock of %1", entry.name);
+                work = work.empty() ? operation : Message("%1, %2", work, operation);
             }
             add(finding::openRecord, displayPath(file), {}, true,
-                displayPath(file) + ": unfinished transaction record: " + work);
+                Message("%1: unfinished transaction record: %2", displayPath(file), work));
         }
     }
 
@@ -327,7 +329,7 @@ SiteVerification verifySite(const fs::path& root, const std::vector<fs::path>& f
                     takeLock();
                     found = verifyFolder(files, folder, relative, programFolder);
                 }
-                PrefixedMessages inFolder(messages, folderPrefix(relative));
+                PrefixedMessages inFolder(messages, relative.generic_string());
                 repairFolder(files, folder, relative, programFolder, inFolder);
                 auto left = verifyFolder(files, folder, relative, programFolder);
                 for (auto& before : found) {
@@ -342,9 +344,9 @@ SiteVerification verifySite(const fs::path& root, const std::vector<fs::path>& f
             for (auto& finding : found)
                 result.findings.push_back(std::move(finding));
         } catch (const std::exception& error) {
-            result.problems.push_back("cannot check "
-                                      + (relative.empty() ? displayPath(root) : relative.generic_string()) + ": "
-                                      + error.what());
+            result.problems.push_back(Message("cannot check %1: %2",
+                                              relative.empty() ? displayPath(root) : relative.generic_string(),
+                                              errorMessage(error)));
         }
     }
     return result;

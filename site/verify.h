@@ -69,14 +69,14 @@ struct VerifyFinding {
     std::string picture;      // site path of the picture concerned; empty when none
     bool damage = true;       // false for a note that is no damage (an unchecked backup)
     bool repairable = false;  // a repair mends it
-    std::string text;         // the line, "FILE: what is wrong"
+    Message message;          // the line, "FILE: what is wrong"
     bool operator==(const VerifyFinding&) const = default;
 };
 
 struct SiteVerification {
     std::vector<VerifyFinding> findings;  // folder by folder, as they stand (after the repair, when repaired)
     std::vector<VerifyFinding> repaired;  // found before the repair and gone after it
-    std::vector<std::string> problems;    // "cannot check <folder>: <cause>" for each folder not checked
+    std::vector<Message> problems;        // "cannot check <folder>: <cause>" for each folder not checked
     // No damage found and every folder checked.
     bool sound() const;
 };

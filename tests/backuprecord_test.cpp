@@ -103,7 +103,7 @@ TEST(BackupRecord, ACrashBeforeTheLineIsWrittenLeavesItToTheRecovery)
         ASSERT_TRUE(sums.count("logo.gif"));
         EXPECT_EQ(sums.at("logo.gif").sha256, sha256Hex(bytes));
         for (const auto& finding : verifyFolder(h.files, h.site, {}, h.program))
-            ADD_FAILURE() << finding.text;
+            ADD_FAILURE() << finding.message.text();
     }
 }
 

@@ -171,15 +171,18 @@ TEST(Embed, AClassicLockIsLeftAndAdvised)
     EXPECT_EQ(classic, std::set<std::string>{"old.gif"});
     const auto advice = adviceFor(page, "index.htm", "", sampleSite());
     ASSERT_EQ(advice.size(), 2u);
-    EXPECT_EQ(adviceLine(advice[0]).rfind("index.htm:2: old.gif is locked; its page script is the classic one", 0), 0u)
-        << adviceLine(advice[0]);
-    EXPECT_EQ(adviceLine(advice[1]).rfind("index.htm:3: photo.jpg is locked; embed cannot change it here", 0), 0u)
-        << adviceLine(advice[1]);
+    EXPECT_EQ(
+        adviceLine(advice[0]).text().rfind("index.htm:2: old.gif is locked; its page script is the classic one", 0), 0u)
+        << adviceLine(advice[0]).text();
+    EXPECT_EQ(adviceLine(advice[1]).text().rfind("index.htm:3: photo.jpg is locked; embed cannot change it here", 0),
+              0u)
+        << adviceLine(advice[1]).text();
     const auto sheet =
         adviceFor("body {\n  background: url(\"../photo.jpg\");\n}\n", "css/site.css", "css", sampleSite());
     ASSERT_EQ(sheet.size(), 1u);
-    EXPECT_EQ(adviceLine(sheet[0]).rfind("css/site.css:2: ../photo.jpg is locked; a style sheet cannot show", 0), 0u)
-        << adviceLine(sheet[0]);
+    EXPECT_EQ(adviceLine(sheet[0]).text().rfind("css/site.css:2: ../photo.jpg is locked; a style sheet cannot show", 0),
+              0u)
+        << adviceLine(sheet[0]).text();
 }
 
 TEST(Embed, AnEmbeddedPictureUnlockedOrLockedClassicSinceIsAdvised)
@@ -193,14 +196,16 @@ TEST(Embed, AnEmbeddedPictureUnlockedOrLockedClassicSinceIsAdvised)
     site["photo.jpg"].responsive = false;
     auto advice = staleEmbeddings(embedded, "index.htm", "", site);
     ASSERT_EQ(advice.size(), 1u);
-    EXPECT_EQ(
-        adviceLine(advice[0]).rfind("index.htm:3: photo.jpg is locked; its page script is the classic one now", 0), 0u)
-        << adviceLine(advice[0]);
+    EXPECT_EQ(adviceLine(advice[0]).text().rfind(
+                  "index.htm:3: photo.jpg is locked; its page script is the classic one now", 0),
+              0u)
+        << adviceLine(advice[0]).text();
     site.erase("photo.jpg");
     advice = staleEmbeddings(embedded, "index.htm", "", site);
     ASSERT_EQ(advice.size(), 1u);
-    EXPECT_EQ(adviceLine(advice[0]).rfind("index.htm:3: photo.jpg: it is embedded here, but no longer locked", 0), 0u)
-        << adviceLine(advice[0]);
+    EXPECT_EQ(
+        adviceLine(advice[0]).text().rfind("index.htm:3: photo.jpg: it is embedded here, but no longer locked", 0), 0u)
+        << adviceLine(advice[0]).text();
 }
 
 TEST(Embed, TheDiffShowsEachChangeWithItsLines)
@@ -246,7 +251,7 @@ TEST(ResponsiveScript, UnlockReadsItsKeysAndTilesAsForAClassicScript)
         SCOPED_TRACE(extension);
         const std::string responsive = responsiveScriptText(key1, key2, geometry, extension);
         const auto keys = readPageScriptKeys(responsive);
-        ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(keys)) << std::get<std::string>(keys);
+        ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(keys)) << std::get<Message>(keys).text();
         const auto& read = std::get<PageScriptKeys>(keys);
         EXPECT_EQ(read.scrambleKey, key1);
         EXPECT_EQ(read.scrambledTileKey, key2);

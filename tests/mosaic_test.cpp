@@ -111,7 +111,7 @@ TEST(Partager, AFailureAtTheThirdTileLeavesTwoAndReachesTheCaller)
     int calls = 0;
     const TileWriter failingThird = [&](ConstPixelView view, const fs::path& file, int quality) {
         if (++calls == 3)
-            throw Failure("cannot write " + file.string() + ": No space left on device");
+            throw Failure(Message::verbatim("cannot write " + file.string() + ": No space left on device"));
         WriteJpegPixels(view, file, quality);
     };
     EXPECT_THROW(surface.partager(planOf({90, 110}, {{150, 150}, {150, 150}}), site.path(), 80, failingThird), Failure);

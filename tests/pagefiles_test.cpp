@@ -109,7 +109,7 @@ TEST(PageScriptKeys, ReadBackFromAWrittenScript)
     // The longest scramble key a KeyLength can ask for reads back too.
     const std::string longest(longestScrambleKey, '7');
     const auto longKeys = readPageScriptKeys(pageScriptText(longest, key2, 1, 1, ".jpg"));
-    ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(longKeys)) << std::get<std::string>(longKeys);
+    ASSERT_TRUE(std::holds_alternative<PageScriptKeys>(longKeys)) << std::get<Message>(longKeys).text();
     EXPECT_EQ(std::get<PageScriptKeys>(longKeys).scrambleKey, longest);
 }
 
@@ -135,9 +135,9 @@ TEST(PageScriptKeys, DamagedScriptsSayWhat)
     };
     for (const auto& test : cases) {
         const auto keys = readPageScriptKeys(test.text);
-        ASSERT_TRUE(std::holds_alternative<std::string>(keys)) << test.text;
-        EXPECT_NE(std::get<std::string>(keys).find(test.damage), std::string::npos)
-            << test.text << " -> " << std::get<std::string>(keys);
+        ASSERT_TRUE(std::holds_alternative<Message>(keys)) << test.text;
+        EXPECT_NE(std::get<Message>(keys).text().find(test.damage), std::string::npos)
+            << test.text << " -> " << std::get<Message>(keys).text();
     }
     EXPECT_TRUE(std::holds_alternative<PageScriptKeys>(readPageScriptKeys(good)));
 }

@@ -111,7 +111,7 @@ TEST(Verify, FindsEachDamageAndRepairsOnlyWhatIsSafe)
     writeBytes(s.site / "broken" / "z.gif.JS", "not a page script");  // a damaged page script
     JournalRecord record{{}, s.site, {JournalEntry{Operation::Unlock, "h.gif", false, false, {}, {}, {}}}};
     writeRecord(realFileSystem(), journalFolder(s.site, s.program), record);  // an unfinished unlock
-    const std::string zDamage = std::get<std::string>(readPageScriptKeys("not a page script"));
+    const std::string zDamage = std::get<Message>(readPageScriptKeys("not a page script")).text();
 
     const Lines repairable = {
         "c.gif.JS: page script without its protected page c.gif.htm",
@@ -217,13 +217,13 @@ TEST(Verify, RepairFinishesALockThatStoppedBeforeItsBackup)
 
     Lines found;
     for (const auto& finding : verifyFolder(h.files, h.site, {}, h.program))
-        found.push_back(finding.text + (finding.repairable ? " (repairable)" : ""));
+        found.push_back(finding.message.text() + (finding.repairable ? " (repairable)" : ""));
     EXPECT_EQ(found, (Lines{"p.gif: the picture stands beside its protected page p.gif.htm (repairable)",
                             "p.gif: its backup " + backup.string() + " is missing"}));
 
     const SiteVerification result = verifySite(h.site, {fs::path()}, h.program, true, h.messages);
     EXPECT_TRUE(result.sound());
-    EXPECT_EQ(result.findings.size(), 0u) << result.findings.front().text;
+    EXPECT_EQ(result.findings.size(), 0u) << result.findings.front().message.text();
     EXPECT_EQ(result.repaired.size(), 2u);
     EXPECT_EQ(h.messages.texts, Lines{"The unfinished lock of p.gif was finished."});
     EXPECT_EQ(readBytes(backup), bytes);

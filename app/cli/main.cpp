@@ -145,7 +145,7 @@ void recoverFolders(const std::vector<SiteFolder>& folders, const fs::path& prog
     const ProtectionOptions options;
     RandomGenerator random;
     for (const auto& folder : folders) {
-        PrefixedMessages inFolder(messages, folderPrefix(folder.relative));
+        PrefixedMessages inFolder(messages, folder.relative.generic_string());
         recoverIfIdle(EngineContext{folder.path, program, options, inFolder, realFileSystem(), random});
     }
 }
@@ -252,7 +252,7 @@ ProtectionOptions loadOrWarn(const fs::path& programFolder, MessageSink& message
     try {
         return loadOptions(optionsFilePath(programFolder), realFileSystem());
     } catch (const Failure& failure) {
-        messages.warning(std::string("Reading the options failed: ") + failure.what());
+        messages.warning(Message("Reading the options failed: %1", failure.message()));
         return {};
     }
 }
@@ -263,7 +263,7 @@ void printDryRun(Command command, const SiteFolder& folder, const std::vector<Na
                  const ProtectionOptions& options, const fs::path& programFolder, Terminal& terminal,
                  RandomGenerator& random, bool quiet)
 {
-    PrefixedMessages messages(terminal, folderPrefix(folder.relative));
+    PrefixedMessages messages(terminal, folder.relative.generic_string());
     const EngineContext context{folder.path, programFolder, options, messages, realFileSystem(), random};
     for (const auto& node : ticked) {
         const std::string path = sitePath(folder.relative, node.text);
@@ -340,7 +340,7 @@ int embed(const Request& request, const fs::path& programFolder)
                           << (tags == 1 ? " tag)\n" : " tags)\n");
         }
         for (const auto& advice : run.advice)
-            std::cout << printable(adviceLine(advice)) << '\n';
+            std::cout << printable(adviceLine(advice).text()) << '\n';
     }
     return complete && run.problems.empty() && run.advice.empty() ? exitDone : exitNotDone;
 }
@@ -411,7 +411,7 @@ int lockOrUnlock(Command command, const Request& request, const fs::path& progra
     for (const auto& [folder, ticked] : work) {
         if (ticked.empty())
             continue;
-        messages.push_back(std::make_unique<PrefixedMessages>(terminal, folderPrefix(folder.relative)));
+        messages.push_back(std::make_unique<PrefixedMessages>(terminal, folder.relative.generic_string()));
         commands.push_back(FolderCommand{
             EngineContext{folder.path, programFolder, options, *messages.back(), realFileSystem(), random}, ticked});
         folderOf.push_back(&folder);
@@ -460,7 +460,7 @@ int audit(Request request, const fs::path& programFolder)
         terminal.warning(problem);
     if (!request.quiet) {
         for (const auto& finding : result.findings)
-            std::cout << printable(auditLine(finding)) << '\n';
+            std::cout << printable(auditLine(finding).text()) << '\n';
     }
     return complete && result.problems.empty() && result.findings.empty() ? exitDone : exitNotDone;
 }
@@ -469,8 +469,8 @@ std::string findingJson(const VerifyFinding& finding)
 {
     return "{\"kind\": " + jsonString(finding.kind) + ", " + jsonName("file", finding.file) + ", "
            + jsonName("picture", finding.picture) + ", \"damage\": " + (finding.damage ? "true" : "false")
-           + ", \"repairable\": " + (finding.repairable ? "true" : "false") + ", \"text\": " + jsonString(finding.text)
-           + "}";
+           + ", \"repairable\": " + (finding.repairable ? "true" : "false")
+           + ", \"text\": " + jsonString(finding.message.text()) + "}";
 }
 
 template <typename Item, typename Show>
@@ -500,13 +500,14 @@ int verify(const Request& request, const fs::path& programFolder)
                   << ",\n  \"sound\": " << (sound ? "true" : "false") << ",\n";
         printJsonList("findings", result.findings, findingJson, false);
         printJsonList("repaired", result.repaired, findingJson, false);
-        printJsonList("problems", result.problems, jsonString, true);
+        printJsonList(
+            "problems", result.problems, [](const Message& problem) { return jsonString(problem.text()); }, true);
         std::cout << "}\n";
     } else {
         for (const auto& finding : result.repaired)
-            std::cout << "repaired: " << printable(finding.text) << '\n';
+            std::cout << "repaired: " << printable(finding.message.text()) << '\n';
         for (const auto& finding : result.findings)
-            std::cout << printable(finding.text) << '\n';
+            std::cout << printable(finding.message.text()) << '\n';
     }
     return sound ? exitDone : exitNotDone;
 }

@@ -27,7 +27,9 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     // Prints "Tavrel: <text>" on its own line, above the progress line.
-    void warning(std::string_view text) override;
+    void warning(std::string_view text);
+    // The message's English text, the same way.
+    void warning(const Message& message) override { warning(message.text()); }
 
     // A batch of total pictures begins ("Locking", "Unlocking").
     void startBatch(const std::string& doing, std::size_t total);

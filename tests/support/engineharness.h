@@ -12,8 +12,13 @@ namespace tavrel::test {
 
 class RecordedMessages : public MessageSink {
 public:
-    void warning(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
+    void warning(const Message& message) override
+    {
+        texts.push_back(message.text());
+        messages.push_back(message);
+    }
+    std::vector<std::string> texts;  // their English texts
+    std::vector<Message> messages;
 };
 
 struct EngineHarness {

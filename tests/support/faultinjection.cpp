@@ -75,7 +75,7 @@ void FaultInjector::reach(faults::Change change, const fs::path& target)
         point.change == chosen_.change && point.target == chosen_.target && point.occurrence == chosen_.occurrence;
     if (chosen || (mode_ == Mode::Crash && fired_)) {
         fired_ = true;
-        throw fileFailure("change", target, ENOSPC);
+        throw fileFailure("cannot change %1: %2", target, ENOSPC);
     }
 }
 

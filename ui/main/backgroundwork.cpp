@@ -93,9 +93,9 @@ void BackgroundWork::tell(std::function<void()> call)
     toldRun_.wait(lock, [&] { return run_ >= number || abandoned_; });
 }
 
-void PostedMessages::warning(std::string_view text)
+void PostedMessages::warning(const Message& told)
 {
-    work_.post([target = target_, message = std::string(text)] {
+    work_.post([target = target_, message = told] {
         if (MessageSink* sink = target())
             sink->warning(message);
     });

@@ -71,7 +71,7 @@ public:
     PostedMessages(BackgroundWork& work, std::function<MessageSink*()> target) : work_(work), target_(std::move(target))
     {
     }
-    void warning(std::string_view text) override;
+    void warning(const Message& message) override;
 
 private:
     BackgroundWork& work_;

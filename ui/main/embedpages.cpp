@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 #include "site/embed.h"
 #include "site/sitefolders.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 #include "ui/main/backgroundwork.h"
 
@@ -32,9 +33,9 @@ EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
         run = embedSite(folder, site.folders, site.folders, undo, dryRun, realFileSystem());
         run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
     } catch (const Failure& failure) {
-        run.problems.emplace_back(failure.what());
+        run.problems.push_back(failure.message());
     } catch (const std::exception& error) {
-        run.problems.emplace_back(error.what());
+        run.problems.push_back(errorMessage(error));
     }
     return run;
 }
@@ -44,9 +45,9 @@ QString leftOver(const EmbedRun& run)
 {
     QString text;
     for (const auto& advice : run.advice)
-        text += QString::fromStdString(printable(adviceLine(advice))) + "\n";
+        text += translated(adviceLine(advice), true) + "\n";
     for (const auto& problem : run.problems)
-        text += QString::fromStdString(printable(problem)) + "\n";
+        text += translated(problem, true) + "\n";
     return text;
 }
 

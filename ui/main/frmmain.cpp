@@ -3,6 +3,7 @@
 #include "ui/main/frmmain.h"
 
 #include "platform/failure.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/elidedlabel.h"
 #include "ui/common/translations.h"
@@ -311,7 +312,7 @@ void frmMain::Form_Load(const QString& startFolder)
         options_ = loadOptions(optionsFilePath(programFolder_), realFileSystem());
     } catch (const Failure& failure) {
         messages_->warning(
-            tr("Reading the options failed: %1").arg(QString::fromStdString(failure.what())).toStdString());
+            Message::verbatim(tr("Reading the options failed: %1").arg(translated(failure.message())).toStdString()));
     }
     // 2. The help page.
     navigate(helpPage());

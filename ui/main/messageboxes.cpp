@@ -1,12 +1,13 @@
 #include "ui/main/messageboxes.h"
 
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 
 namespace tavrel::ui {
 
-void MessageBoxes::warning(std::string_view text)
+void MessageBoxes::warning(const Message& message)
 {
-    showMessage(parent_, QMessageBox::Warning, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    showMessage(parent_, QMessageBox::Warning, translated(message));
 }
 
 }  // namespace tavrel::ui

@@ -1,5 +1,6 @@
 #pragma once
-// Engine messages shown as warning message boxes titled "Tavrel".
+// Engine messages shown as warning message boxes titled "Tavrel", in the
+// language of the window.
 
 #include "platform/messages.h"
 
@@ -10,7 +11,7 @@ namespace tavrel::ui {
 class MessageBoxes : public MessageSink {
 public:
     explicit MessageBoxes(QWidget* parent) : parent_(parent) {}
-    void warning(std::string_view text) override;
+    void warning(const Message& message) override;
 
 private:
     QWidget* parent_;

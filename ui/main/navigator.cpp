@@ -158,7 +158,7 @@ void frmMain::showtree()
         for (const auto& name : listSiteFiles(pathOf(dir1Path_), realFileSystem()))
             names.append(QString::fromStdString(name));
     } catch (const Failure& failure) {
-        messages_->warning(failure.what());
+        messages_->warning(failure.message());
     }
     // Each list takes its rows in one insertion, its nodes made whole before
     // the tree has them: with accessibility on (a screen reader running),
@@ -304,7 +304,7 @@ void frmMain::runCommand(Command command)
         } catch (const std::exception& error) {
             // runCommand reports every picture's failure itself; this is the
             // window's own last line of defence (a progress report that failed).
-            messages.warning(error.what());
+            messages.warning(errorMessage(error));
         }
     };
     const auto ended = [this, command, run, focus] {

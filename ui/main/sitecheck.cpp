@@ -3,6 +3,7 @@
 #include "platform/failure.h"
 #include "site/audit.h"
 #include "site/sitefolders.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 #include "ui/main/backgroundwork.h"
 
@@ -24,16 +25,17 @@ namespace tavrel::ui {
 
 namespace {
 
-// A line of the core as the list shows it: no control character can break it.
-QString shown(const std::string& text)
+// A line of the core as the list shows it, in the window's language: no
+// control character can break it.
+QString shown(const Message& message)
 {
-    return QString::fromStdString(printable(text));
+    return translated(message, true);
 }
 
 // Keeps what the repair's recovery says it did, for the list.
 class SaidLines : public MessageSink {
 public:
-    void warning(std::string_view text) override { lines.append(shown(std::string(text))); }
+    void warning(const Message& message) override { lines.append(shown(message)); }
     QStringList lines;
 };
 
@@ -89,7 +91,7 @@ struct SiteCheck::Outcome {
     SiteVerification verification;
     QStringList said;
     SiteAudit audit;
-    std::vector<std::string> problems;
+    std::vector<Message> problems;
 };
 
 void SiteCheck::check()
@@ -144,9 +146,9 @@ void SiteCheck::run(bool mend)
             outcome->problems.insert(outcome->problems.end(), site.unreadable.begin(), site.unreadable.end());
             outcome->audit = auditSite(folder, site.folders);
         } catch (const Failure& failure) {
-            outcome->problems.emplace_back(failure.what());
+            outcome->problems.push_back(failure.message());
         } catch (const std::exception& error) {
-            outcome->problems.emplace_back(error.what());
+            outcome->problems.push_back(errorMessage(error));
         }
     };
     work_->start(work, [this, mend, outcome] {
@@ -164,21 +166,21 @@ void SiteCheck::fill(const Outcome& outcome)
 {
     const SiteVerification& verification = outcome.verification;
     const SiteAudit& audit = outcome.audit;
-    std::vector<std::string> problems = verification.problems;
+    std::vector<Message> problems = verification.problems;
     problems.insert(problems.end(), outcome.problems.begin(), outcome.problems.end());
     problems.insert(problems.end(), audit.problems.begin(), audit.problems.end());
     const QStringList& said = outcome.said;
 
     QStringList lines;
     for (const auto& finding : verification.repaired)
-        lines.append(tr("Repaired: %1").arg(shown(finding.text)));
+        lines.append(tr("Repaired: %1").arg(shown(finding.message)));
     lines.append(said);
     for (const auto& problem : problems)
         lines.append(shown(problem));
     int found = 0;
     int repairable = 0;
     for (const auto& finding : verification.findings) {
-        lines.append(shown(finding.text));
+        lines.append(shown(finding.message));
         ++found;
         repairable += finding.repairable ? 1 : 0;
     }

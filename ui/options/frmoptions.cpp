@@ -2,6 +2,7 @@
 
 #include "options/optionschoice.h"
 #include "platform/failure.h"
+#include "ui/common/coremessages.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/twips.h"
 
@@ -198,16 +199,16 @@ void frmOptions::cmdOK_Click()
     try {
         saveOptions(options_, optionsFile_, realFileSystem());
     } catch (const Failure& failure) {
-        messages_.warning(
-            tr("Saving the options failed: %1").arg(QString::fromStdString(failure.what())).toStdString());
+        messages_.warning(Message::verbatim(
+            tr("Saving the options failed: %1").arg(ui::translated(failure.message())).toStdString()));
     }
     // A quality the user typed and that was not taken is said, not dropped.
     if (Text1->text() != shownQuality_ && !acceptedQuality(choice.qualityText)) {
-        messages_.warning(tr("The JPEG quality \"%1\" was not accepted: give a number above 10 and at most 100. "
-                             "The quality stays %2.")
-                              .arg(Text1->text())
-                              .arg(options_.JpegQuality)
-                              .toStdString());
+        messages_.warning(Message::verbatim(tr("The JPEG quality \"%1\" was not accepted: give a number above 10 and "
+                                               "at most 100. The quality stays %2.")
+                                                .arg(Text1->text())
+                                                .arg(options_.JpegQuality)
+                                                .toStdString()));
     }
     close();
 }

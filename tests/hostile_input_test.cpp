@@ -79,8 +79,14 @@ BoundedRun runBounded(const std::string& commandLine, rlim_t addressSpace, const
     BoundedRun run;
     const pid_t child = fork();
     if (child == 0) {
+        // A sanitizer's shadow memory takes terabytes of address space: there
+        // the peak resident size checked below is the only bound.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         const rlimit limit{addressSpace, addressSpace};
         setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)addressSpace;
+#endif
         const std::string shell = "exec " + commandLine + " >/dev/null 2>" + shellQuote(errorsFile);
         execl("/bin/sh", "sh", "-c", shell.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -337,6 +337,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
         fs::path backups;
         std::optional<fs::path> sums;       // its backup record, written anew beside the old one
         std::optional<Failure> recordLeft;  // why its transaction record stays past the commit
+        std::optional<Message> refusal;     // why nothing may be written into its tile folder
     };
     std::vector<Folder> state(folders.size());
     std::vector<PictureLock> locks;
@@ -369,13 +370,14 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     for (auto& folder : state) {
         folder.context->random.seedFromTimeOfDay();
         folder.names->readOnce(*folder.context);
+        // Nothing is written into, or through, a tile folder that is a link or a file.
+        folder.refusal = tileFolderRefusal(folder.context->workingfolder);
     }
     for (auto& lock : locks) {
         Folder& folder = state[lock.folder];
         try {
-            // Nothing is written into, or through, a tile folder that is a link or a file.
-            if (const auto refusal = tileFolderRefusal(folder.context->workingfolder))
-                throw Failure(*refusal);
+            if (folder.refusal)
+                throw Failure(*folder.refusal);
             planLock(lock, *folder.context, folder.names->tiles, folder.names->siteLowered);
             if (lock.planned)
                 folder.record.entries.push_back(lock.entry);

@@ -4,8 +4,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::string_view lineEnd = "\r\n";
-
 // The script's own decrypt and decryptsub: the browser computes the tile key
 // with them, so these characters never change.
 constexpr std::string_view scriptFunctions =
@@ -60,7 +58,7 @@ std::string pageScriptText(std::string_view scrambleKey, std::string_view scramb
     text += "document.write('></td>');}";
     text += "document.write('</tr></table>');}";
     text += "document.write('</td></tr></table>');";
-    text += lineEnd;
+    text += generatedLineEnd;
     return text;
 }
 
@@ -68,13 +66,13 @@ std::string protectedPageText(std::string_view pictureName)
 {
     std::string text;
     text += "<html><body bgcolor=\"#FFFFFF\" topmargin=\"0\" leftmargin=\"0\" onselectstart=\"return false;\">";
-    text += lineEnd;
+    text += generatedLineEnd;
     text += "<script src=\"";
     text += percentEncode(pictureName);
     text += ".JS\"></script>";
-    text += lineEnd;
+    text += generatedLineEnd;
     text += "</body></html>";
-    text += lineEnd;
+    text += generatedLineEnd;
     return text;
 }
 
@@ -88,9 +86,14 @@ std::string_view pageScriptFunctions()
     return scriptFunctions;
 }
 
+std::string_view pageScriptTileSlice()
+{
+    return tileSlice;
+}
+
 std::string guardPageText()
 {
-    return std::string("<html><body>Access forbiden.</body></html>") + std::string(lineEnd);
+    return std::string("<html><body>Access forbiden.</body></html>") + std::string(generatedLineEnd);
 }
 
 }  // namespace tavrel

@@ -13,6 +13,15 @@
 
 namespace tavrel {
 
+// The end of every line of the generated texts.
+inline constexpr std::string_view generatedLineEnd = "\r\n";
+
+// The script's address of the tile of row KEY6, column KEY7, from the tile
+// key KEY3 of a picture cut into KEY4 x KEY5 tiles, as a piece of a quoted
+// script string: it closes the string before the slice and opens it again
+// after, where the tile's extension follows.
+std::string_view pageScriptTileSlice();
+
 // The page script for a picture cut into rows x cols tiles (1 x 1 when
 // stored whole), whose tiles carry tileExtension (".jpg", ".gif", ".png",
 // ".webp", ...).

@@ -11,8 +11,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::string_view lineEnd = "\r\n";
-
 // The placeholder's text before the width, between width and height, and
 // so on; every character a URL parser would change is escaped, so that the
 // browser's currentSrc gives back these very characters.
@@ -142,7 +140,7 @@ TileGeometry planGeometry(const MosaicPlan& plan)
 std::string placeholderFileText(int width, int height)
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(height)
-           + "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\"/>" + std::string(lineEnd);
+           + "\" viewBox=\"0 0 " + number(width) + " " + number(height) + "\"/>" + std::string(generatedLineEnd);
 }
 
 bool isPlaceholderFileText(std::string_view text)
@@ -208,8 +206,8 @@ std::string responsiveScriptText(std::string_view scrambleKey, std::string_view 
     text += "];";
     // The tile formula of the classic script, its extension closing the
     // CSS url() where the classic one closes the img's src attribute.
-    text += "function T(KEY6,KEY7){return 'url(\"'+d+'Tavrelfiles/'+KEY3.substring(((KEY6-1)*KEY5+KEY7-1)*64/"
-            "(KEY4*KEY5),((KEY6-1)*KEY5+KEY7)*64/(KEY4*KEY5))+'";
+    text += "function T(KEY6,KEY7){return 'url(\"'+d+'";
+    text += pageScriptTileSlice();
     text += tileExtension;
     text += "\")';}";
     text += "function Z(w,h){return '";
@@ -222,7 +220,7 @@ std::string responsiveScriptText(std::string_view scrambleKey, std::string_view 
     text += placeholderEnd;
     text += "';}";
     text += scriptBody;
-    text += lineEnd;
+    text += generatedLineEnd;
     return text;
 }
 
@@ -230,18 +228,18 @@ std::string responsivePageText(std::string_view pictureName)
 {
     std::string text;
     text += "<!DOCTYPE html>";
-    text += lineEnd;
+    text += generatedLineEnd;
     text += "<html><head><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><style>"
             "html,body{margin:0;padding:0;overflow:hidden;background:transparent}"
             "img{display:block;max-width:100vw!important;max-height:100vh!important}"
             "</style></head><body oncontextmenu=\"return false;\" onselectstart=\"return false;\">";
-    text += lineEnd;
+    text += generatedLineEnd;
     text += "<script src=\"";
     text += percentEncode(pictureName);
     text += ".JS\"></script>";
-    text += lineEnd;
+    text += generatedLineEnd;
     text += "</body></html>";
-    text += lineEnd;
+    text += generatedLineEnd;
     return text;
 }
 

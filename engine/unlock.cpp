@@ -99,6 +99,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
         const EngineContext* context = nullptr;
         JournalRecord record;
         bool cleanEnd = true;
+        std::optional<Message> refusal;  // why no tile may be removed from its tile folder
     };
     std::vector<Folder> state(folders.size());
     std::vector<PictureUnlock> unlocks;
@@ -106,6 +107,8 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
         const EngineContext& context = *folders[f].context;
         state[f].context = &context;
         state[f].record = JournalRecord{{}, context.workingfolder, {}};
+        // Its tiles would be removed through a tile folder that is a link.
+        state[f].refusal = tileFolderRefusal(context.workingfolder);
         for (const auto& request : folders[f].requests) {
             PictureUnlock unlock;
             unlock.request = request;
@@ -121,9 +124,8 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
         }
         Folder& folder = state[unlock.folder];
         try {
-            // Its tiles would be removed through a tile folder that is a link.
-            if (const auto refusal = tileFolderRefusal(folder.context->workingfolder))
-                throw Failure(*refusal);
+            if (folder.refusal)
+                throw Failure(*folder.refusal);
             if (planUnlock(unlock, *folder.context))
                 folder.record.entries.push_back(unlock.entry);
             else

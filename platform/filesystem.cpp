@@ -148,6 +148,16 @@ fs::path temporaryBeside(const fs::path& target)
               + std::string(temporarySuffix));
 }
 
+// Renames temporary over target, past the fault point of the rename.
+void renameOver(const fs::path& temporary, const fs::path& target)
+{
+    faults::reach(faults::Change::Rename, target);
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error)
+        throw fileFailure("cannot write %1: %2", target, error.value());
+}
+
 // Writes what fill() produces into a fresh temporary file beside target,
 // flushes it and renames it over target. The temporary file is removed when
 // anything fails.
@@ -166,11 +176,7 @@ void replaceDurably(const fs::path& target, Fill fill)
             throw fileFailure("cannot write %1: %2", target, errno);
         if (out.close() != 0)
             throw fileFailure("cannot write %1: %2", target, errno);
-        faults::reach(faults::Change::Rename, target);
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error)
-            throw fileFailure("cannot write %1: %2", target, error.value());
+        renameOver(temporary, target);
     } catch (...) {
         // The failure goes on once the temporary file is gone.
         std::error_code ignored;
@@ -448,11 +454,7 @@ void FileSystem::replaceWith(const fs::path& temporary, const fs::path& target)
 {
     forget(temporary);
     try {
-        faults::reach(faults::Change::Rename, target);
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error)
-            throw fileFailure("cannot write %1: %2", target, error.value());
+        renameOver(temporary, target);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);

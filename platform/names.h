@@ -21,6 +21,9 @@ std::string lowerAscii(std::string_view text);
 // True when a and b are equal but for the case of ASCII letters.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
+// True when text ends in end, but for the case of ASCII letters.
+bool endsWithIgnoringCase(std::string_view text, std::string_view end);
+
 // The order of names in the navigator and in every listing: ASCII letters
 // alike in either case, names equal so ordered by their bytes.
 bool nameBefore(const std::string& a, const std::string& b);

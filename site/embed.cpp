@@ -7,6 +7,7 @@
 #include "imaging/pictureformat.h"
 #include "platform/failure.h"
 #include "platform/filesystem.h"
+#include "platform/utf8.h"
 #include "site/references.h"
 #include "site/sitefolders.h"
 
@@ -29,9 +30,10 @@ struct GumboOutputDeleter {
     void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
 
-bool endsWithNoCase(std::string_view text, std::string_view end)
+// A page embed reads and rewrites: .htm or .html, in any case.
+bool isHtmlPage(std::string_view name)
 {
-    return text.size() >= end.size() && lowerAscii(text.substr(text.size() - end.size())) == end;
+    return endsWithIgnoringCase(name, ".htm") || endsWithIgnoringCase(name, ".html");
 }
 
 bool isSpace(char ch)
@@ -110,22 +112,7 @@ std::string decodeReferences(std::string_view text)
             out += text[i];
             continue;
         }
-        const auto c = static_cast<unsigned long>(code);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(out, static_cast<char32_t>(code));
         i = semicolon;
     }
     return out;
@@ -145,41 +132,6 @@ std::string escapeAttribute(std::string_view text)
     return out;
 }
 
-bool isUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const auto ch = static_cast<unsigned char>(text[i]);
-        const std::size_t length = ch < 0x80                           ? 1
-                                   : (ch & 0xE0) == 0xC0 && ch >= 0xC2 ? 2
-                                   : (ch & 0xF0) == 0xE0               ? 3
-                                   : (ch & 0xF8) == 0xF0 && ch <= 0xF4 ? 4
-                                                                       : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-std::string latin1ToUtf8(std::string_view text)
-{
-    std::string out;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The locked picture an address written in a page of folder names: by its
 // bytes as they stand, or (for a page in a single-byte encoding) by their
 // Latin-1 reading, as the browser would send them.
@@ -191,7 +143,7 @@ const LockedPicture* lockedTarget(std::string_view url, std::string_view folder,
             if (found != locked.end())
                 return &found->second;
         }
-        if (isUtf8(url))
+        if (isValidUtf8(url))
             break;
     }
     return nullptr;
@@ -597,7 +549,7 @@ std::set<std::string> embeddedPictures(std::string_view page, std::string_view f
     std::set<std::string> pictures;
     for (const auto& span : embeddedSpans(page)) {
         for (const auto& reference : findReferences(span.embedded, SourceKind::Html)) {
-            auto target = siteTarget(isUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url), folder);
+            auto target = siteTarget(isValidUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url), folder);
             if (!target)
                 continue;
             for (std::string_view suffix : {std::string_view(".JS"), std::string_view(".htm")}) {
@@ -693,7 +645,7 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
                                    const LockedPictures& locked)
 {
     const SourceKind kind = kindOfName(file);
-    const bool page = kind == SourceKind::Html && (endsWithNoCase(file, ".htm") || endsWithNoCase(file, ".html"));
+    const bool page = kind == SourceKind::Html && isHtmlPage(file);
     std::vector<EmbedAdvice> advice;
     std::set<std::pair<std::size_t, std::string>> seen;
     for (const auto& reference : findReferences(text, kind)) {
@@ -768,9 +720,9 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
 
 bool isEmbeddablePage(const std::string& name, std::string_view text)
 {
-    if (!endsWithNoCase(name, ".htm") && !endsWithNoCase(name, ".html"))
+    if (!isHtmlPage(name))
         return false;
-    if (endsWithNoCase(name, ".htm")) {
+    if (endsWithIgnoringCase(name, ".htm")) {
         const std::string stem = name.substr(0, name.size() - 4);
         if (pictureFormatOf(stem) && isProtectedPageOf(std::string(text), stem))
             return false;
@@ -835,15 +787,15 @@ std::set<std::string> placeholdersNamed(const fs::path& root, const std::vector<
         const fs::path dir = folder.empty() ? root : root / folder;
         try {
             for (const auto& name : sortedNamesOf(files, dir)) {
-                if (!endsWithNoCase(name, ".htm") && !endsWithNoCase(name, ".html"))
+                if (!isHtmlPage(name))
                     continue;
                 const std::string file = sitePath(folder, name);
                 const auto found = changed.find(file);
                 const std::string text = found != changed.end() ? found->second->after : files.readFile(dir / name);
                 for (const auto& reference : findReferences(text, SourceKind::Html)) {
-                    const std::string url = isUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url);
+                    const std::string url = isValidUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url);
                     const auto target = siteTarget(url, folder.generic_string());
-                    if (target && endsWithNoCase(*target, placeholderSuffix))
+                    if (target && endsWithIgnoringCase(*target, placeholderSuffix))
                         named.insert(lowerAscii(*target));
                 }
             }
@@ -896,7 +848,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                     changes.push_back({dir, name, file, text, changed, edits.size()});
                     text = std::move(changed);
                 }
-            } else if (endsWithNoCase(name, ".htm") && pictureFormatOf(name.substr(0, name.size() - 4))) {
+            } else if (endsWithIgnoringCase(name, ".htm") && pictureFormatOf(name.substr(0, name.size() - 4))) {
                 continue;  // a protected page
             }
             if (!undo) {
@@ -962,7 +914,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
             const fs::path dir = folder.empty() ? root : root / folder;
             try {
                 for (const auto& name : sortedNamesOf(files, dir)) {
-                    if (!endsWithNoCase(name, placeholderSuffix)
+                    if (!endsWithIgnoringCase(name, placeholderSuffix)
                         || !pictureFormatOf(name.substr(0, name.size() - placeholderSuffix.size())))
                         continue;
                     const std::string file = sitePath(folder, name);
@@ -999,7 +951,7 @@ std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<
         const fs::path dir = folder.empty() ? root : root / folder;
         try {
             for (const auto& name : sortedNamesOf(files, dir)) {
-                if (!endsWithNoCase(name, ".htm") && !endsWithNoCase(name, ".html"))
+                if (!isHtmlPage(name))
                     continue;
                 for (const auto& picture : embeddedPictures(files.readFile(dir / name), folder.generic_string())) {
                     if (lowered.count(lowerAscii(picture)))

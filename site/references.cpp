@@ -1,6 +1,7 @@
 #include "site/references.h"
 
 #include "platform/names.h"
+#include "platform/utf8.h"
 
 #include <gumbo.h>
 
@@ -50,25 +51,13 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-void appendUtf8(std::string& out, unsigned long code)
+// A decoded character reference, as browsers take it: a surrogate or a
+// number beyond Unicode is U+FFFD.
+void appendCharacter(std::string& out, unsigned long code)
 {
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    appendUtf8(out, static_cast<char32_t>(code));
 }
 
 // A line ends at LF, CR LF or a CR alone, as browsers and editors count.
@@ -189,7 +178,7 @@ std::size_t cssEscape(std::string_view text, std::size_t i, std::string& out)
     }
     if (i < text.size() && isSpace(text[i]))
         ++i;
-    appendUtf8(out, code);
+    appendCharacter(out, code);
     return i;
 }
 
@@ -302,7 +291,7 @@ std::size_t scriptString(std::string_view text, std::size_t i, std::string& cont
             }
             if (braced && i < text.size() && text[i] == '}')
                 ++i;
-            appendUtf8(content, code);
+            appendCharacter(content, code);
             break;
         }
         default:

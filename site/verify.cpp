@@ -28,10 +28,6 @@ std::vector<std::string> sortedFiles(FileSystem& files, const fs::path& folder)
     return names;
 }
 
-bool endsWithIgnoringCase(const std::string& name, std::string_view end)
-{
-    return name.size() > end.size() && equalIgnoringCase(std::string_view(name).substr(name.size() - end.size()), end);
-}
 // The findings of one folder, in the order they are found.
 class FolderCheck {
 public:
@@ -61,7 +57,7 @@ public:
                 checkLockedPicture(name, record);
         }
         for (const auto& name : names) {
-            if (endsWithIgnoringCase(name, scriptSuffix))
+            if (name.size() > scriptSuffix.size() && endsWithIgnoringCase(name, scriptSuffix))
                 checkLoneScript(name);
         }
         checkTileFolder();
@@ -276,13 +272,15 @@ void repairFolder(FileSystem& files, const fs::path& folder, const fs::path& rel
     const ProtectionOptions options;
     RandomGenerator random;
     recoverSite(EngineContext{folder, program, options, messages, files, random});
+    if (tileFolderRefusal(folder))
+        return;  // nothing is removed through a link
     bool removed = false;
     for (const auto& left : verifyFolder(files, folder, relative, program)) {
         if (left.kind != finding::orphanTile || !left.repairable)
             continue;
         const std::string name = fs::path(left.file).filename().string();
-        if (!isTileFileName(name) || tileFolderRefusal(folder))
-            continue;  // never the author's file, never through a link
+        if (!isTileFileName(name))
+            continue;  // never the author's file
         const fs::path tile = tileFolderOf(folder) / name;
         files.removeFile(tile);
         removed = true;

@@ -3,6 +3,7 @@
 
 #include "engine/fileset.h"
 #include "platform/sitelock.h"
+#include "support/clisite.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
 #include "support/sitestate.h"
@@ -21,19 +22,7 @@ using test::readBytes;
 using test::shellQuote;
 using Originals = std::map<std::string, std::string>;
 
-struct Cli {
-    Cli()
-    {
-        fs::create_directories(site);
-        fs::create_directories(program);
-    }
-    std::string command(const std::string& arguments) const
-    {
-        return shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(program.string()) + " " + arguments;
-    }
-    test::CommandResult run(const std::string& arguments) const { return test::runShell(command(arguments)); }
-    std::string siteArg() const { return shellQuote(site.string()); }
-
+struct Cli : test::CliSite {
     Originals putPictures(const std::vector<std::pair<std::string, int>>& pictures) const
     {
         Originals originals;
@@ -47,10 +36,6 @@ struct Cli {
         }
         return originals;
     }
-
-    test::ScratchFolder root;
-    fs::path site = root / "site";
-    fs::path program = root / "program";
 };
 
 bool killed(const test::CommandResult& result)

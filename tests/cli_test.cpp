@@ -1,5 +1,6 @@
 #include "engine/fileset.h"
 #include "options/protectionoptions.h"
+#include "support/clisite.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
 
@@ -13,23 +14,7 @@ namespace {
 using test::readBytes;
 using test::shellQuote;
 
-struct Cli {
-    Cli()
-    {
-        fs::create_directories(site);
-        fs::create_directories(program);
-    }
-    test::CommandResult run(const std::string& arguments) const
-    {
-        return test::runShell(shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(program.string()) + " "
-                              + arguments);
-    }
-    std::string siteArg() const { return shellQuote(site.string()); }
-
-    test::ScratchFolder root;
-    fs::path site = root / "site";
-    fs::path program = root / "program";
-};
+using Cli = test::CliSite;
 
 TEST(Cli, StatusLockUnlockRoundTrip)
 {

@@ -4,6 +4,7 @@
 // names that are not UTF-8. Each runs the real program and checks that it
 // ends cleanly, within bounds, with the right result.
 
+#include "support/clisite.h"
 #include "support/photos.h"
 #include "support/pictures.h"
 #include "support/scratch.h"
@@ -29,18 +30,7 @@ using test::readBytes;
 using test::shellQuote;
 using test::writeBytes;
 
-struct Cli {
-    Cli()
-    {
-        fs::create_directories(site);
-        fs::create_directories(program);
-    }
-    std::string command(const std::string& arguments) const
-    {
-        return shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(program.string()) + " " + arguments;
-    }
-    test::CommandResult run(const std::string& arguments) const { return test::runShell(command(arguments)); }
-    std::string siteArg() const { return shellQuote(site.string()); }
+struct Cli : test::CliSite {
     std::uintmax_t tileBytes() const
     {
         std::uintmax_t total = 0;
@@ -59,10 +49,6 @@ struct Cli {
         }
         return count;
     }
-
-    test::ScratchFolder root;
-    fs::path site = root / "site";
-    fs::path program = root / "program";
 };
 
 // A command run with its address space bounded; how it ended and the most

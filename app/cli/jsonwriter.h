@@ -15,10 +15,6 @@
 
 namespace tavrel::cli {
 
-// True when text is valid UTF-8: no overlong forms, no surrogates, nothing
-// above U+10FFFF, no sequence cut short.
-bool isValidUtf8(std::string_view text);
-
 // text as a JSON string, quotes included: control characters, quotes and
 // backslashes escaped, each byte that is no part of valid UTF-8 as U+FFFD.
 std::string jsonString(std::string_view text);

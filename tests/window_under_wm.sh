@@ -19,6 +19,7 @@ trap cleanup EXIT
 fail() {
   echo "FAILED: $*"
   [ -s "$scratch/err.log" ] && { echo "the window's standard error:"; cat "$scratch/err.log"; }
+  [ -s "$scratch/openbox.log" ] && { echo "openbox said:"; cat "$scratch/openbox.log"; }
   exit 1
 }
 # Waits up to $1 seconds for the command that follows to succeed.
@@ -39,13 +40,14 @@ unset QT_QPA_PLATFORM QT_LOGGING_RULES QTWEBENGINE_CHROMIUM_FLAGS
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 pids+=($!)
-within 10 test -s "$scratch/display" || fail "Xvfb did not start"
+within 30 test -s "$scratch/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$scratch/display")
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
 mkdir -p "$HOME/site"
 openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 pids+=($!)
-within 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+# A loaded machine (the other tests run beside this one) may take a while.
+within 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 # A site with one picture, in a home folder of its own.
 convert -size 120x80 gradient:gold-firebrick "$HOME/site/logo.gif" || fail "could not make a picture"

@@ -327,6 +327,16 @@ int embed(const Request& request, const fs::path& programFolder)
     std::vector<fs::path> pageFolderPaths;
     for (const auto& folder : pageFolders)
         pageFolderPaths.push_back(folder.relative);
+    // No lock or unlock changes the pictures or pages while embed works.
+    std::vector<SiteLock> siteLocks;
+    if (!request.dryRun) {
+        try {
+            siteLocks = takeEmbedLocks(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, programFolder);
+        } catch (const Failure& failure) {
+            terminal.warning(failure.message());
+            return exitNotDone;
+        }
+    }
     const EmbedRun run = embedSite(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, request.undo,
                                    request.dryRun, realFileSystem());
     for (const auto& problem : run.problems)

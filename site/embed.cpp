@@ -1000,4 +1000,11 @@ std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<
     return found;
 }
 
+Message stillEmbeddedNotice(const std::string& pageAndPicture)
+{
+    return Message("%1 is still embedded in that page, whose picture is now broken; undo the embedding in its folder "
+                   "(tavrel-cli embed --undo, or Tools > Embed in pages) to give the page back as it was",
+                   pageAndPicture);
+}
+
 }  // namespace tavrel

@@ -129,4 +129,7 @@ std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs:
 std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<fs::path>& folders,
                                         const std::set<std::string>& pictures);
 
+// What an unlock tells of a page that pagesEmbedding found ("page: picture").
+Message stillEmbeddedNotice(const std::string& pageAndPicture);
+
 }  // namespace tavrel

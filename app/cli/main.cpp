@@ -306,9 +306,7 @@ void warnOfEmbeddingPages(const Request& request, const std::set<std::string>& u
         return;
     }
     for (const auto& page : pagesEmbedding(root, folders, unlocked))
-        terminal.warning(page
-                         + " is still embedded in that page, whose picture is now broken; run tavrel-cli "
-                           "embed --undo on its folder to give the page back as it was");
+        terminal.warning(stillEmbeddedNotice(page));
 }
 
 int embed(const Request& request, const fs::path& programFolder)

@@ -222,8 +222,9 @@ TEST(CliEmbed, EmbedAndLockOrUnlockDoNotRunOnOneSiteAtOnce)
         const auto withSite = [&](std::string command) {
             return command.replace(command.find("SITE"), 4, s.siteArg());
         };
-        if (std::string(c.paused).starts_with("embed"))
+        if (std::string(c.paused).starts_with("embed")) {
             ASSERT_EQ(s.run("lock " + s.siteArg() + " -r --all").status, 0);
+        }
         const Snapshot pagesBefore = s.pages();
         const std::string cli = shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(s.program.string()) + " ";
         const std::string script = "{\n(TAVREL_TEST_STOP_AT_CHANGE=1 exec " + cli + withSite(c.paused)

@@ -8,8 +8,11 @@
 #include "site/references.h"
 #include "site/sitefolders.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <set>
 
 namespace tavrel {
@@ -118,6 +121,60 @@ std::optional<std::string> siteTarget(std::string_view url, std::string_view fol
     return target;
 }
 
+namespace {
+
+// The href of the first <base> below node that has one.
+const GumboAttribute* firstBaseHref(const GumboNode* node)
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE && node->type != GUMBO_NODE_DOCUMENT)
+        return nullptr;
+    const GumboVector* children = &node->v.document.children;
+    if (node->type != GUMBO_NODE_DOCUMENT) {
+        if (node->v.element.tag == GUMBO_TAG_BASE) {
+            if (const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href"))
+                return href;
+        }
+        children = &node->v.element.children;
+    }
+    for (unsigned i = 0; i < children->length; ++i) {
+        if (const GumboAttribute* href = firstBaseHref(static_cast<const GumboNode*>(children->data[i])))
+            return href;
+    }
+    return nullptr;
+}
+
+struct ParseDeleter {
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+};
+
+}  // namespace
+
+std::optional<std::string> baseFolderOf(std::string_view page, std::string_view folder)
+{
+    // Most pages have none: no parse for them.
+    if (lowerAscii(std::string(page)).find("<base") == std::string::npos)
+        return std::string(folder);
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    std::unique_ptr<GumboOutput, ParseDeleter> output(gumbo_parse_with_options(&options, page.data(), page.size()));
+    const GumboAttribute* href = output ? firstBaseHref(output->document) : nullptr;
+    if (!href)
+        return std::string(folder);
+    std::string base(pathPart(href->value));
+    std::replace(base.begin(), base.end(), '\\', '/');
+    if (base.empty())
+        return std::string(folder);
+    if (hasScheme(base) || (base.size() >= 2 && base[0] == '/' && base[1] == '/'))
+        return std::nullopt;
+    // The folder part: a base names a file, or a folder when it ends in "/".
+    base = base.substr(0, base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
+    if (base.empty())
+        return std::string(folder);
+    if (base == "/")
+        return std::string();
+    return siteTarget(base, folder);
+}
+
 SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
 {
     SiteAudit audit;
@@ -164,10 +221,13 @@ SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
             std::set<std::pair<std::size_t, std::string>> seen;
             const std::size_t first = audit.findings.size();
             const ReferenceScan scan = scanReferences(text, kind);
+            // A page's references resolve against its base; none when that
+            // lies outside the site.
+            const auto base = kind == SourceKind::Html ? baseFolderOf(text, folderPath) : folderPath;
             if (scan.tooDeepLine)
                 audit.findings.push_back(AuditFinding{file, scan.tooDeepLine, {}, false, true});
             for (const auto& reference : scan.references) {
-                const auto target = siteTarget(reference.url, folderPath);
+                const auto target = base ? siteTarget(reference.url, *base) : std::nullopt;
                 if (!target)
                     continue;
                 const bool tiles = inTileFolder(*target);

@@ -53,4 +53,10 @@ Message auditLine(const AuditFinding& finding);
 // fragment).
 std::optional<std::string> siteTarget(std::string_view url, std::string_view folder);
 
+// The folder (a site path) against which the references of an HTML page of
+// folder resolve: folder itself, or the one its first <base href> names.
+// Nothing when that base lies outside the site (another host or scheme,
+// above the site folder): the page's references then name no file of it.
+std::optional<std::string> baseFolderOf(std::string_view page, std::string_view folder);
+
 }  // namespace tavrel

@@ -530,8 +530,12 @@ LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path
 std::vector<TextEdit> embedEdits(std::string_view page, std::string_view folder, const LockedPictures& locked,
                                  std::set<std::string>& classic, std::set<std::string>* placeholders)
 {
+    // Under a base outside the site no reference names a picture of it.
+    const auto base = baseFolderOf(page, folder);
+    if (!base)
+        return {};
     std::set<std::string> unused;
-    return PageEmbedder(page, folder, locked, classic, placeholders ? *placeholders : unused).run();
+    return PageEmbedder(page, *base, locked, classic, placeholders ? *placeholders : unused).run();
 }
 
 std::vector<TextEdit> undoEdits(std::string_view page)
@@ -547,9 +551,12 @@ std::vector<TextEdit> undoEdits(std::string_view page)
 std::set<std::string> embeddedPictures(std::string_view page, std::string_view folder)
 {
     std::set<std::string> pictures;
+    const auto base = baseFolderOf(page, folder);
+    if (!base)
+        return pictures;
     for (const auto& span : embeddedSpans(page)) {
         for (const auto& reference : findReferences(span.embedded, SourceKind::Html)) {
-            auto target = siteTarget(isValidUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url), folder);
+            auto target = siteTarget(isValidUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url), *base);
             if (!target)
                 continue;
             for (std::string_view suffix : {std::string_view(".JS"), std::string_view(".htm")}) {
@@ -648,8 +655,11 @@ std::vector<EmbedAdvice> adviceFor(std::string_view text, const std::string& fil
     const bool page = kind == SourceKind::Html && isHtmlPage(file);
     std::vector<EmbedAdvice> advice;
     std::set<std::pair<std::size_t, std::string>> seen;
+    const auto base = kind == SourceKind::Html ? baseFolderOf(text, folder) : std::string(folder);
+    if (!base)
+        return advice;
     for (const auto& reference : findReferences(text, kind)) {
-        const LockedPicture* picture = lockedTarget(reference.url, folder, locked);
+        const LockedPicture* picture = lockedTarget(reference.url, *base, locked);
         if (!picture)
             continue;
         const std::string written = splitAddress(trimmed(reference.url)).first;
@@ -694,6 +704,9 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
                                          const LockedPictures& locked)
 {
     std::vector<EmbedAdvice> advice;
+    const auto base = baseFolderOf(text, folder);
+    if (!base)
+        return advice;
     for (const auto& span : embeddedSpans(text)) {
         const std::size_t line = 1
                                  + static_cast<std::size_t>(std::count(
@@ -703,7 +716,7 @@ std::vector<EmbedAdvice> staleEmbeddings(std::string_view text, const std::strin
             if (!url.ends_with(scriptSuffix))
                 continue;
             const std::string written = url.substr(0, url.size() - scriptSuffix.size());
-            const LockedPicture* picture = lockedTarget(written, folder, locked);
+            const LockedPicture* picture = lockedTarget(written, *base, locked);
             if (picture && picture->responsive)
                 continue;
             advice.push_back({AuditFinding{file, line, written, false},
@@ -792,9 +805,10 @@ std::set<std::string> placeholdersNamed(const fs::path& root, const std::vector<
                 const std::string file = sitePath(folder, name);
                 const auto found = changed.find(file);
                 const std::string text = found != changed.end() ? found->second->after : files.readFile(dir / name);
+                const auto base = baseFolderOf(text, folder.generic_string());
                 for (const auto& reference : findReferences(text, SourceKind::Html)) {
                     const std::string url = isValidUtf8(reference.url) ? reference.url : latin1ToUtf8(reference.url);
-                    const auto target = siteTarget(url, folder.generic_string());
+                    const auto target = base ? siteTarget(url, *base) : std::nullopt;
                     if (target && endsWithIgnoringCase(*target, placeholderSuffix))
                         named.insert(lowerAscii(*target));
                 }
@@ -939,6 +953,27 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
     return run;
 }
 
+std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs::path>& pageFolders,
+                                     const std::vector<fs::path>& siteFolders, const fs::path& programFolder,
+                                     std::chrono::milliseconds patience)
+{
+    FileSystem& files = realFileSystem();
+    std::set<fs::path> folders;
+    for (const auto& folder : pageFolders)
+        folders.insert(folder.empty() ? root : root / folder);
+    // A folder no lock ever worked on holds no locked picture; no lock file
+    // is made for it.
+    for (const auto& relative : siteFolders) {
+        const fs::path folder = relative.empty() ? root : root / relative;
+        if (files.isDirectory(tileFolderOf(folder)) || files.exists(siteLockFile(folder, programFolder)))
+            folders.insert(folder);
+    }
+    std::vector<SiteLock> locks;
+    for (const auto& folder : folders)
+        locks.emplace_back(siteLockFile(folder, programFolder), folder, patience);
+    return locks;
+}
+
 std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<fs::path>& folders,
                                         const std::set<std::string>& pictures)
 {
@@ -963,6 +998,13 @@ std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<
         }
     }
     return found;
+}
+
+Message stillEmbeddedNotice(const std::string& pageAndPicture)
+{
+    return Message("%1 is still embedded in that page, whose picture is now broken; undo the embedding in its folder "
+                   "(tavrel-cli embed --undo, or Tools > Embed in pages) to give the page back as it was",
+                   pageAndPicture);
 }
 
 }  // namespace tavrel

@@ -18,6 +18,7 @@
 // ORIGINAL is the original markup with "%", "-" and control characters
 // written as %HH, so that no "--" or line end can stand in it.
 
+#include "platform/sitelock.h"
 #include "site/audit.h"
 
 #include <cstddef>
@@ -113,9 +114,22 @@ struct EmbedRun {
 EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolders,
                    const std::vector<fs::path>& siteFolders, bool undo, bool dryRun, FileSystem& files);
 
+// The site locks an embed run over pageFolders with the locked pictures of
+// siteFolders (relative to root) holds while it works, so that no lock or
+// unlock changes a picture it reads or a page it writes: those of the page
+// folders and of every site folder that lock or unlock have worked on (it
+// has a tile folder or a lock file), taken in one order. Throws Failure
+// naming the folder when another Tavrel still holds one after patience.
+std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs::path>& pageFolders,
+                                     const std::vector<fs::path>& siteFolders, const fs::path& programFolder,
+                                     std::chrono::milliseconds patience = siteLockPatience);
+
 // The pages of folders whose embedded tags show or link to one of pictures
 // (site paths), as "page: picture".
 std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<fs::path>& folders,
                                         const std::set<std::string>& pictures);
+
+// What an unlock tells of a page that pagesEmbedding found ("page: picture").
+Message stillEmbeddedNotice(const std::string& pageAndPicture);
 
 }  // namespace tavrel

@@ -91,5 +91,33 @@ TEST(Audit, AddressesLeadToFilesOfTheSite)
     }
 }
 
+// A page's references resolve against its first <base href> when that
+// lies in the site, and lead nowhere in the site when it does not.
+TEST(Audit, APageResolvesAgainstItsBase)
+{
+    struct Case {
+        const char* page;
+        const char* folder;
+        const char* expected;  // nullptr: outside the site
+    };
+    const Case cases[] = {
+        {"<img src=a.jpg>", "sub", "sub"},
+        {"<head><base href=\"pics/\"></head><img src=a.jpg>", "", "pics"},
+        {"<BASE HREF='../index.htm#x'><base href=\"other/\">", "sub/deep", "sub"},
+        {"<base target=_top><base href=\"/p/q.htm\">", "sub", "p"},
+        {"<base href=\"page.htm\">", "sub", "sub"},
+        {"<base href=\"http://example.org/\">", "", nullptr},
+        {"<base href=\"//example.org/x/\">", "sub", nullptr},
+        {"<base href=\"../../\">", "sub", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto base = baseFolderOf(c.page, c.folder);
+        if (c.expected)
+            EXPECT_EQ(base.value_or("(outside the site)"), c.expected) << c.page << " in " << c.folder;
+        else
+            EXPECT_FALSE(base) << c.page << " in " << c.folder << " gave " << *base;
+    }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -4,8 +4,9 @@
 // and works in headless Chromium and Firefox after lock -r and embed -r as
 // it did before: at a phone's and a desktop's width each picture stands
 // where it stood and looks like it, a transparent picture stays
-// transparent, a link around a picture still leads on, the srcset's choice
-// is kept with only its tiles fetched, and no original is asked for. The
+// transparent, a link around a picture still leads on, the choice of a
+// srcset (density or width descriptors) at device scale 1, 1.5 and 2 is
+// kept with only its tiles fetched, and no original is asked for. The
 // responsive protected page fits small and large frames.
 
 #include "engine/pagescript.h"
@@ -18,7 +19,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <iostream>
 #include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,7 +103,10 @@ constexpr const char* measuring =
     "var a=document.getElementById('thumblink'),shown='none';if(a){document.addEventListener('click',function(e){"
     "shown=(e.defaultPrevented?'cancelled ':'followed ')+a.getAttribute('href');e.preventDefault();});"
     "a.querySelector('img').dispatchEvent(new MouseEvent('click',{bubbles:true,cancelable:true}));}"
-    "document.body.setAttribute('data-boxes',r.join(';')+'|'+shown);},300);});</script>";
+    "var c=[];for(var i=0;i<document.images.length;i++){c.push(document.images[i].currentSrc.replace(/^.*\\//,''));}"
+    "r=r.join(';')+'|'+shown+'|'+c.join(' "
+    "');document.body.setAttribute('data-boxes',r);if(parent!==window){parent.postMessage(r,'*');}"
+    "},300);});</script>";
 
 struct Site {
     test::ScratchFolder root;
@@ -113,20 +119,24 @@ struct Site {
     {
         fs::create_directories(site / "gallery");
         fs::create_directories(program);
-        test::writeJpeg(test::testPicture(1000, 700), site / "hero.jpg", 95);
+        test::writeJpeg(test::photoPicture(1000, 700, 1), site / "hero.jpg", 95);
         hero = test::readPicture(site / "hero.jpg");
-        test::writeJpeg(test::testPicture(200, 150), site / "s1.jpg", 95);
-        test::writeJpeg(test::testPicture(400, 300).mirrored(true, false), site / "s2.jpg", 95);
-        writeBytes(site / "pw.webp", test::webpBytes(test::testPicture(300, 200), 95));
-        test::writeJpeg(test::testPicture(300, 200).mirrored(true, true), site / "pj.jpg", 95);
-        test::writeJpeg(test::testPicture(180, 120), site / "thumb.jpg", 95);
-        test::writeJpeg(test::testPicture(600, 400), site / "big.jpg", 95);
+        test::writeJpeg(test::photoPicture(200, 150, 2), site / "s1.jpg", 95);
+        test::writeJpeg(test::photoPicture(400, 300, 3), site / "s2.jpg", 95);
+        test::writeJpeg(test::photoPicture(400, 250, 9), site / "w1.jpg", 95);
+        test::writeJpeg(test::photoPicture(800, 500, 10), site / "w2.jpg", 95);
+        writeBytes(site / "pw.webp", test::webpBytes(test::photoPicture(300, 200, 4), 95));
+        test::writeJpeg(test::photoPicture(300, 200, 5), site / "pj.jpg", 95);
+        test::writeJpeg(test::photoPicture(180, 120, 6), site / "thumb.jpg", 95);
+        test::writeJpeg(test::photoPicture(600, 400, 7), site / "big.jpg", 95);
         writeBytes(site / "logo.png", test::pngBytes(test::translucentPicture(160, 80)));
-        test::writeJpeg(test::testPicture(500, 375), site / "gallery" / "g1.jpg", 95);
+        test::writeJpeg(test::photoPicture(500, 375, 8), site / "gallery" / "g1.jpg", 95);
         writeBytes(site / "index.htm",
                    std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">") + pageStyle
                        + "</head>\n<body>\n<p>Top text</p>\n<img class=\"hero\" src=\"hero.jpg\" alt=\"Hero\">\n"
                          "<p>After the hero</p>\n<img src=\"s1.jpg\" srcset=\"s1.jpg 1x, s2.jpg 2x\" alt=\"Dense\">\n"
+                         "<img src=\"w1.jpg\" srcset=\"w1.jpg 400w, w2.jpg 800w\" sizes=\"(max-width: 600px) 90vw, "
+                         "300px\" alt=\"Wide\">\n"
                          "<picture><source type=\"image/webp\" srcset=\"pw.webp\"><img src=\"pj.jpg\" alt=\"Pic\" "
                          "width=\"150\" height=\"100\"></picture>\n"
                          "<p class=\"thumbs\"><a href=\"big.jpg\" id=\"thumblink\"><img src=\"thumb.jpg\" "
@@ -136,7 +146,8 @@ struct Site {
         writeBytes(site / "gallery" / "index.htm",
                    std::string("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">") + pageStyle
                        + "</head>\n<body>\n<p>Gallery</p>\n<img src=\"g1.jpg\" style=\"width:45%\" alt=\"G\">"
-                         "<img src=\"../logo.png\" width=\"60\" alt=\"Logo\">\n<p>Below</p>\n</body></html>\n");
+                         "<img src=\"../logo.png\" width=\"60\" alt=\"Logo\">\n<p>Below</p>\n"
+                       + measuring + "\n</body></html>\n");
         // Not a page of the site: the protected page in a small and a large frame.
         writeBytes(site / "frames.htm",
                    "<html><body style=\"margin:0;background:#f0c0a0\"><iframe src=\"hero.jpg.htm\" "
@@ -151,9 +162,35 @@ struct Site {
     }
 };
 
-// The boxes and the click outcome the measuring script left in the body.
-std::string measured(const std::string& dom)
+// The page at url in a frame of exactly width x height at the top left of
+// an otherwise empty page (a file in folder), which takes what the page's
+// measuring script posts. The page is laid out at that width from the
+// start: headless Chromium's window is at least 500 px wide and comes down
+// to a narrower viewport only once the page has begun to load, so that a
+// srcset would choose twice, as no phone does.
+std::string framed(const fs::path& folder, const std::string& url, int width, int height)
 {
+    static int count = 0;
+    const fs::path page = folder / ("framed-" + std::to_string(++count) + ".htm");
+    writeBytes(page, "<!DOCTYPE html>\n<html><body style=\"margin:0\"><iframe src=\"" + url
+                         + "\" style=\"display:block;border:0;width:" + std::to_string(width)
+                         + "px;height:" + std::to_string(height)
+                         + "px\"></iframe><script>addEventListener('message',function(e){"
+                           "document.body.setAttribute('data-boxes',e.data);});</script></body></html>\n");
+    return test::fileUrl(page);
+}
+
+// A screenshot of the page at url, framed.
+QImage shotOf(const fs::path& folder, const std::string& url, int width, int height, Browser browser, double scale = 1)
+{
+    return test::browserScreenshotOf(framed(folder, url, width, height), width, height, browser, scale);
+}
+
+// The boxes and the click outcome the measuring script of the page at url
+// reports, framed.
+std::string measured(const fs::path& folder, const std::string& url, int width, int height, double scale = 1)
+{
+    const std::string dom = test::chromiumDom(framed(folder, url, width, height), std::max(width, 500), height, scale);
     std::smatch match;
     if (!std::regex_search(dom, match, std::regex("data-boxes=\"([^\"]*)\"")))
         return "(not measured)";
@@ -188,7 +225,6 @@ void expectSameBoxes(const std::string& before, const std::string& after)
     const auto a = boxes(before);
     const auto b = boxes(after);
     ASSERT_EQ(a.size(), b.size()) << before << "\n" << after;
-    ASSERT_GE(a.size(), 5u * 4u);
     for (std::size_t i = 0; i < a.size(); ++i)
         EXPECT_LE(std::abs(a[i] - b[i]), 2) << "box " << i / 4 << ": " << before << "\n" << after;
 }
@@ -211,20 +247,62 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
     struct View {
         std::string page;
         int width, height;
+        std::size_t pictures;
     };
-    const View views[] = {{"index.htm", 400, 1100},
-                          {"index.htm", 1000, 1300},
-                          {"gallery/index.htm", 400, 500},
-                          {"gallery/index.htm", 1000, 700}};
-    std::map<std::pair<int, Browser>, QImage> before;
-    int v = 0;
-    for (const auto& view : views) {
+    const View views[] = {{"index.htm", 400, 1100, 6},
+                          {"index.htm", 1000, 1300, 6},
+                          {"gallery/index.htm", 400, 500, 2},
+                          {"gallery/index.htm", 1000, 700, 2}};
+    constexpr std::size_t viewCount = std::size(views);
+    std::map<std::pair<std::size_t, Browser>, QImage> before;
+    std::string boxesBefore[viewCount];
+    for (std::size_t v = 0; v < viewCount; ++v) {
+        const auto url = test::fileUrl(s.site / views[v].page);
         for (const Browser browser : test::everyBrowser)
-            before[{v, browser}] =
-                test::browserScreenshotOf(test::fileUrl(s.site / view.page), view.width, view.height, browser);
-        ++v;
+            before[{v, browser}] = shotOf(s.root.path(), url, views[v].width, views[v].height, browser);
+        boxesBefore[v] = measured(s.root.path(), url, views[v].width, views[v].height);
+        ASSERT_EQ(boxesOf(boxesBefore[v]).size(), views[v].pictures) << views[v].page << ": " << boxesBefore[v];
     }
-    const std::string boxesBefore = measured(test::chromiumDom(test::fileUrl(s.site / "index.htm"), 400, 1100));
+
+    // The candidates each browser shows at device scale 1, 1.5 and 2:
+    // Chromium's by the images' currentSrc (it may fetch another candidate
+    // ahead, before it knows the frame's size); Firefox's, whose document
+    // cannot be read here, by what it asks the server for.
+    HttpServer server(s.site, s.root / "http.log");
+    ASSERT_NE(server.port(), 0) << readBytes(s.root / "http.log");
+    const std::set<std::string> candidates{"s1.jpg", "s2.jpg", "w1.jpg", "w2.jpg"};
+    const double scales[] = {1.0, 1.5, 2.0};
+    std::map<std::pair<double, Browser>, std::set<std::string>> chosen;
+    for (const double scale : scales) {
+        for (const Browser browser : test::everyBrowser) {
+            auto& choice = chosen[{scale, browser}];
+            if (browser == Browser::Chromium) {
+                const std::string shown =
+                    measured(s.root.path(), test::fileUrl(s.site / "index.htm"), 400, 1100, scale);
+                std::istringstream names(shown.substr(shown.rfind('|') + 1));
+                for (std::string name; names >> name;) {
+                    if (candidates.count(name))
+                        choice.insert(name);
+                }
+            } else {
+                server.requests();
+                shotOf(s.root.path(), server.url("index.htm"), 400, 1100, browser, scale);
+                for (const auto& path : server.requests()) {
+                    if (candidates.count(path))
+                        choice.insert(path);
+                }
+            }
+            std::cout << "device scale " << scale << " in " << test::browserName(browser) << " chooses";
+            for (const auto& name : choice)
+                std::cout << " " << name;
+            std::cout << "\n";
+            // One candidate of each srcset.
+            EXPECT_EQ(choice.count("s1.jpg") + choice.count("s2.jpg"), 1u)
+                << scale << " " << test::browserName(browser);
+            EXPECT_EQ(choice.count("w1.jpg") + choice.count("w2.jpg"), 1u)
+                << scale << " " << test::browserName(browser);
+        }
+    }
 
     ASSERT_EQ(s.run("options --page responsive --mosaic normal --quality 100").status, 0);
     auto result = s.run("lock " + shellQuote(s.site.string()) + " -r --all");
@@ -233,25 +311,39 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
     ASSERT_EQ(result.status, 0) << result.output << result.errors;
     ASSERT_FALSE(fs::exists(s.site / "hero.jpg"));
 
-    HttpServer server(s.site, s.root / "http.log");
-    ASSERT_NE(server.port(), 0) << readBytes(s.root / "http.log");
-    const std::set<std::string> originals{"hero.jpg",  "s1.jpg",  "s2.jpg",   "pw.webp",       "pj.jpg",
-                                          "thumb.jpg", "big.jpg", "logo.png", "gallery/g1.jpg"};
+    server.requests();
+    const std::set<std::string> originals{"hero.jpg", "s1.jpg",    "s2.jpg",  "w1.jpg",   "w2.jpg",        "pw.webp",
+                                          "pj.jpg",   "thumb.jpg", "big.jpg", "logo.png", "gallery/g1.jpg"};
 
-    // Boxes where they were, and a click on the thumbnail follows its link
-    // (now to the protected page of the big picture).
-    const std::string boxesAfter = measured(test::chromiumDom(server.url("index.htm"), 400, 1100));
-    expectSameBoxes(boxesBefore, boxesAfter);
-    EXPECT_NE(boxesBefore.find("|followed big.jpg"), std::string::npos) << boxesBefore;
-    EXPECT_NE(boxesAfter.find("|followed big.jpg.htm"), std::string::npos) << boxesAfter;
+    // In each view (read by Chromium from disk) every picture's box is where
+    // it was, and a click on the thumbnail follows its link (now to the
+    // protected page of the big picture). The shots below: phone width over
+    // HTTP, desktop width from disk.
+    const auto urlOf = [&](const View& view) {
+        return view.width < 500 ? server.url(view.page) : test::fileUrl(s.site / view.page);
+    };
+    for (std::size_t v = 0; v < viewCount; ++v) {
+        SCOPED_TRACE(views[v].page + " at " + std::to_string(views[v].width) + " px");
+        const std::string boxesAfter =
+            measured(s.root.path(), test::fileUrl(s.site / views[v].page), views[v].width, views[v].height);
+        expectSameBoxes(boxesBefore[v], boxesAfter);
+        if (views[v].page == "index.htm") {
+            EXPECT_NE(boxesBefore[v].find("|followed big.jpg"), std::string::npos) << boxesBefore[v];
+            EXPECT_NE(boxesAfter.find("|followed big.jpg.htm"), std::string::npos) << boxesAfter;
+        }
+    }
 
-    // Phone width over HTTP, desktop width from disk; each against before.
-    v = 0;
-    for (const auto& view : views) {
+    // Each view against before, in both browsers: the whole shot, its worst
+    // block, and each picture's box (the page's layout does not hang on the
+    // browser's fonts, so the boxes Chromium measured are Firefox's too).
+    // Measured: boxes 40-54 dB, worst blocks 38-47 dB.
+    for (std::size_t v = 0; v < viewCount; ++v) {
+        const View& view = views[v];
         for (const Browser browser : test::everyBrowser) {
-            SCOPED_TRACE(view.page + " at " + std::to_string(view.width) + " px in " + test::browserName(browser));
-            const std::string url = view.width < 500 ? server.url(view.page) : test::fileUrl(s.site / view.page);
-            const QImage after = test::browserScreenshotOf(url, view.width, view.height, browser);
+            const std::string name =
+                view.page + " at " + std::to_string(view.width) + " px in " + test::browserName(browser);
+            SCOPED_TRACE(name);
+            const QImage after = shotOf(s.root.path(), urlOf(view), view.width, view.height, browser);
             const QImage& was = before[{v, browser}];
             if (const char* keep = std::getenv("TAVREL_TEST_SHOTS")) {
                 const std::string stem = std::string(keep) + "/" + std::to_string(v) + test::browserName(browser);
@@ -260,28 +352,29 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
                 fs::copy(s.site, std::string(keep) + "/site",
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             }
-            EXPECT_GE(test::psnr(was, after), 30.0);
-            // Resampling differs a little between an img and its background
-            // layers at the sharp edges of the test pictures (17.7-20 over
-            // runs); a missing, shifted or boxed picture falls far below this.
-            EXPECT_GE(worstBlockPsnr(was, after), 16.0);
-            if (v == 0 && browser == Browser::Chromium) {
-                // Each picture's box, measured before, looks as it did. The
-                // hero is shown at 0.29 of its size here, where Chromium
-                // scales an img's picture down with a finer filter than a
-                // background layer: 26-31 dB over runs; a missing or wrong
-                // candidate falls far below.
-                for (const QRect& box : boxesOf(boxesBefore))
-                    EXPECT_GE(test::psnr(was.copy(box), after.copy(box)), 25.0)
-                        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+            const double whole = test::psnr(was, after);
+            const double worst = worstBlockPsnr(was, after);
+            // The site's pictures are photos (soft shapes, fine grain): any
+            // sound scaling of them shows the same, while a picture shifted
+            // by a pixel, missing, boxed in white or seamed falls below 27
+            // dB in its box and its blocks.
+            EXPECT_GE(whole, 30.0);
+            EXPECT_GE(worst, 30.0);
+            std::string figures;
+            for (const QRect& box : boxesOf(boxesBefore[v])) {
+                const double boxPsnr = test::psnr(was.copy(box), after.copy(box));
+                figures += " " + std::to_string(boxPsnr).substr(0, 4);
+                EXPECT_GE(boxPsnr, 30.0) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
             }
+            std::cout << name << ": whole " << whole << " dB, worst block " << worst << " dB, boxes" << figures
+                      << " dB\n";
         }
-        ++v;
     }
     for (const auto& path : server.requests())
         EXPECT_EQ(originals.count(path), 0u) << path << " was asked for";
 
-    // The srcset's choice at device scale 1 and 2, and only its tiles.
+    // The choice of each srcset at device scale 1, 1.5 and 2 is the one
+    // made before locking, and only its tiles are fetched.
     const auto tilesOf = [&](const std::string& name) {
         std::set<std::string> tiles;
         const auto keys = readPageScriptKeys(readBytes(s.site / (name + ".JS")));
@@ -289,17 +382,23 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
             tiles.insert("Tavrelfiles/" + tile);
         return tiles;
     };
-    for (const double scale : {1.0, 2.0}) {
+    for (const double scale : scales) {
         for (const Browser browser : test::everyBrowser) {
             SCOPED_TRACE("device scale " + std::to_string(scale) + " in " + test::browserName(browser));
             server.requests();
-            test::browserScreenshotOf(server.url("index.htm"), 400, 1100, browser, scale);
+            shotOf(s.root.path(), server.url("index.htm"), 400, 1100, browser, scale);
             const auto asked = server.requests();
             const std::set<std::string> fetched(asked.begin(), asked.end());
-            for (const auto& tile : tilesOf(scale == 1 ? "s1.jpg" : "s2.jpg"))
-                EXPECT_EQ(fetched.count(tile), 1u) << tile << " of the chosen candidate was not fetched";
-            for (const auto& tile : tilesOf(scale == 1 ? "s2.jpg" : "s1.jpg"))
-                EXPECT_EQ(fetched.count(tile), 0u) << tile << " of the other candidate was fetched";
+            for (const auto& candidate : candidates) {
+                const bool wasChosen = chosen[{scale, browser}].count(candidate) != 0;
+                for (const auto& tile : tilesOf(candidate))
+                    EXPECT_EQ(fetched.count(tile), wasChosen ? 1u : 0u)
+                        << tile << " of " << candidate
+                        << (wasChosen ? ", the chosen candidate, was not fetched"
+                                      : ", a candidate not chosen, was fetched");
+            }
+            for (const auto& path : asked)
+                EXPECT_EQ(originals.count(path), 0u) << path << " was asked for";
         }
     }
 

@@ -206,5 +206,56 @@ TEST(CliEmbed, AKillAtAnyChangeLeavesEveryPageWhole)
     EXPECT_GT(finishedAt, 2) << "embed writes two pages, each a change or more";
 }
 
+// embed and lock or unlock on the same site wait for each other: while one
+// is paused half-way (holding its site locks), the other changes nothing
+// and says that another Tavrel is at work.
+TEST(CliEmbed, EmbedAndLockOrUnlockDoNotRunOnOneSiteAtOnce)
+{
+    const struct {
+        const char* paused;
+        const char* blocked;
+    } cases[] = {{"lock SITE -r --all", "embed SITE -r"}, {"embed SITE -r", "unlock SITE -r --all"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.blocked) + " while " + c.paused + " is paused");
+        Site s;
+        ASSERT_EQ(s.run("options --page responsive").status, 0);
+        const auto withSite = [&](std::string command) {
+            return command.replace(command.find("SITE"), 4, s.siteArg());
+        };
+        if (std::string(c.paused).starts_with("embed")) {
+            ASSERT_EQ(s.run("lock " + s.siteArg() + " -r --all").status, 0);
+        }
+        const Snapshot pagesBefore = s.pages();
+        const std::string cli = shellQuote(TAVREL_CLI) + " --program-folder " + shellQuote(s.program.string()) + " ";
+        const std::string script = "{\n(TAVREL_TEST_STOP_AT_CHANGE=1 exec " + cli + withSite(c.paused)
+                                   + " >/dev/null 2>&1) & pid=$!\n"
+                                     "while kill -0 $pid 2>/dev/null && [ \"$(cut -d' ' -f3 /proc/$pid/stat "
+                                     "2>/dev/null)\" != T ]; do sleep 0.005; done\n"
+                                     "kill -0 $pid 2>/dev/null && echo paused\n"
+                                   + cli + withSite(c.blocked)
+                                   + "\necho \"blocked $?\"\nkill -CONT $pid; wait $pid; echo \"paused one $?\"\n}";
+        const auto result = test::runShell(script);
+        EXPECT_NE(result.output.find("paused\n"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("blocked 1\n"), std::string::npos) << result.output << result.errors;
+        EXPECT_NE(result.errors.find("another Tavrel is working on the site folder"), std::string::npos)
+            << result.errors;
+        // The paused one finished (embed leaves advice here: 1) ...
+        EXPECT_TRUE(result.output.find("paused one 0\n") != std::string::npos
+                    || result.output.find("paused one 1\n") != std::string::npos)
+            << result.output;
+        // ... and the blocked one changed nothing: every picture is still
+        // locked, and the pages are embedded only when embed was the one
+        // that ran.
+        EXPECT_FALSE(fs::exists(s.site / "photo.jpg"));
+        EXPECT_TRUE(fs::exists(s.site / "photo.jpg.htm"));
+        if (std::string(c.paused).starts_with("lock")) {
+            for (const char* page : {"index.htm", "gallery/index.html"})
+                EXPECT_EQ(readBytes(s.site / page), pagesBefore.at(page)) << page;
+        } else {
+            EXPECT_NE(readBytes(s.site / "index.htm").find("<!--tavrel-embed "), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrel

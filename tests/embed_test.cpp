@@ -92,6 +92,25 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
          "<img src=\"../logo.png\" alt=\"a -- b\">",
          {"src=\"../logo.png.svg\" alt=\"a -- b\">", "<script src=\"../logo.png.JS\""},
          {}},
+        // A page's references resolve against its base; under a base
+        // outside the site (no edits expected) none is touched.
+        {"a base naming a folder of the site",
+         "",
+         "<base href=\"gallery/\"><img src=\"p.jpg\"><a href=\"photo.jpg\">x</a>",
+         {"<img data-tavrel src=\"p.jpg.svg\">", "<script src=\"p.jpg.JS\" data-tavrel>"},
+         {"photo.jpg.htm"}},
+        {"a base naming a page of the folder above",
+         "gallery",
+         "<BASE HREF='../index.htm?x'><img src=\"photo.jpg\"><img src=\"/logo.png\">",
+         {"src=\"photo.jpg.svg\"", "<script src=\"photo.jpg.JS\"", "src=\"/logo.png.svg\""},
+         {}},
+        {"a base on another host", "", "<base href=\"https://example.com/\"><img src=\"photo.jpg\">", {}, {}},
+        {"a base on another host, a reference from its root",
+         "",
+         "<base href=\"//cdn.example.com/site/\"><img src=\"/photo.jpg\"><a href=\"logo.png\">x</a>",
+         {},
+         {}},
+        {"a base above the site folder", "", "<base href=\"../\"><img src=\"photo.jpg\">", {}, {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
@@ -101,6 +120,11 @@ TEST(Embed, EachReferenceKindIsEmbeddedAndUndoneByteForByte)
         std::set<std::string> classic;
         std::set<std::string> placeholders;
         const auto edits = embedEdits(page, test.folder, sampleSite(), classic, &placeholders);
+        if (test.expected.empty()) {
+            EXPECT_TRUE(edits.empty()) << applyEdits(page, edits);
+            EXPECT_TRUE(adviceFor(page, "page.htm", test.folder, sampleSite()).empty());
+            continue;
+        }
         ASSERT_FALSE(edits.empty());
         const std::string embedded = applyEdits(page, edits);
         // Only the tags change: what stands around them stays.

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -87,6 +88,24 @@ private slots:
         QVERIFY(embedded.find("src=\"../photo.jpg.svg\"") != std::string::npos);
         QVERIFY(fs::exists(site_ / "photo.jpg.svg"));
         QVERIFY(!embed->cmdApply->isEnabled());  // nothing left to embed
+
+        // Unlocking the picture names the page that still embeds it.
+        QTreeWidgetItem* photo = nullptr;
+        for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i) {
+            if (window.TreeView1->topLevelItem(i)->text(0) == "photo.jpg")
+                photo = window.TreeView1->topLevelItem(i);
+        }
+        QVERIFY(photo);
+        photo->setCheckState(0, Qt::Checked);
+        QSignalSpy unlocked(&window, &frmMain::workFinished);
+        window.lunlock();
+        QVERIFY(unlocked.wait(60000));
+        QVERIFY(fs::exists(site_ / "photo.jpg"));
+        QCOMPARE(messages_.texts.size(), std::size_t(1));
+        QVERIFY2(messages_.texts.front().starts_with("gallery/index.htm: photo.jpg is still embedded in that page"),
+                 messages_.texts.front().c_str());
+        messages_.texts.clear();
+        messages_.messages.clear();
 
         // The undo, shown and then made.
         QVERIFY(ready(*embed, [&] { embed->optUndo->setChecked(true); }));

@@ -306,9 +306,7 @@ void warnOfEmbeddingPages(const Request& request, const std::set<std::string>& u
         return;
     }
     for (const auto& page : pagesEmbedding(root, folders, unlocked))
-        terminal.warning(page
-                         + " is still embedded in that page, whose picture is now broken; run tavrel-cli "
-                           "embed --undo on its folder to give the page back as it was");
+        terminal.warning(stillEmbeddedNotice(page));
 }
 
 int embed(const Request& request, const fs::path& programFolder)
@@ -327,6 +325,16 @@ int embed(const Request& request, const fs::path& programFolder)
     std::vector<fs::path> pageFolderPaths;
     for (const auto& folder : pageFolders)
         pageFolderPaths.push_back(folder.relative);
+    // No lock or unlock changes the pictures or pages while embed works.
+    std::vector<SiteLock> siteLocks;
+    if (!request.dryRun) {
+        try {
+            siteLocks = takeEmbedLocks(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, programFolder);
+        } catch (const Failure& failure) {
+            terminal.warning(failure.message());
+            return exitNotDone;
+        }
+    }
     const EmbedRun run = embedSite(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, request.undo,
                                    request.dryRun, realFileSystem());
     for (const auto& problem : run.problems)

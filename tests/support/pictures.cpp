@@ -4,8 +4,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +72,28 @@ QImage testPicture(int width, int height)
     painter.fillRect(width - std::max(1, width / 4), height - std::max(1, height / 6), width / 4, height / 6,
                      QColor(0, 0, 255));
     painter.fillRect(width / 3, height / 2, std::max(1, width / 8), std::max(1, height / 8), QColor(0, 0, 0));
+    return image;
+}
+
+QImage photoPicture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(static_cast<unsigned>(4711 + seed));
+    std::normal_distribution<double> grain(0.0, 3.0);
+    const double phase = seed * 0.9;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // The shapes scale with the picture: the same scene at any size.
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double shape = std::sin(u * 9 + std::cos(v * 7 + phase) * 2) * std::cos(v * 11 - u * 3 + phase);
+            const double g = grain(random);
+            const auto level = [](double value) { return std::clamp(static_cast<int>(value), 0, 255); };
+            image.setPixel(x, y,
+                           qRgb(level(120 + 80 * shape + 50 * u + g),
+                                level(100 + 60 * std::cos(u * 5 + v * 4 + phase) + 60 * v + g),
+                                level(90 + 70 * std::sin(v * 6 - u * 2 - phase) + g)));
+        }
+    }
     return image;
 }
 

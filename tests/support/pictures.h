@@ -12,6 +12,12 @@ namespace tavrel::test {
 // blocks, different in every corner so that a shift or flip shows.
 QImage testPicture(int width, int height);
 
+// A picture with the content of a photograph: soft shapes and shading with
+// a little grain, whose detail lies well within what its pixels can hold
+// (no pattern finer than a few pixels), so that any sound scaling of it
+// shows the same; different in every corner and for every seed.
+QImage photoPicture(int width, int height, int seed = 0);
+
 // Writes picture as a GIF (palette of 216 web colours, so each pixel keeps
 // its nearest web colour) / as a JPEG of the given quality.
 void writeGif(const QImage& picture, const std::filesystem::path& path);

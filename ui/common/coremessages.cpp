@@ -124,6 +124,9 @@ constexpr std::array corePatterns = {
     QT_TRANSLATE_NOOP("tavrel::core",
                       "%1:%2: %3 reaches into %4, whose files change with every lock; link a protected page instead"),
     QT_TRANSLATE_NOOP("tavrel::core", "%1:%2: %3 is locked; link its protected page %3.htm instead"),
+    QT_TRANSLATE_NOOP("tavrel::core", "%1 is still embedded in that page, whose picture is now broken; undo the "
+                                      "embedding in its folder (tavrel-cli embed --undo, or Tools > Embed in pages) "
+                                      "to give the page back as it was"),
     QT_TRANSLATE_NOOP("tavrel::core", "%1 is not a placeholder of Tavrel's, yet the embedded pages name it as the "
                                       "placeholder of %2; rename it and embed again"),
     QT_TRANSLATE_NOOP("tavrel::core",

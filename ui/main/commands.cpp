@@ -137,7 +137,7 @@ void frmMain::embedPages()
 {
     if (busy_ || workingfolder_.empty())
         return;
-    auto* embed = new EmbedPages(workingfolder_, this);
+    auto* embed = new EmbedPages(workingfolder_, programFolder_, this);
     embed->setAttribute(Qt::WA_DeleteOnClose);
     connect(embed, &EmbedPages::changed, this, [this] { showtree(); });
     embed->open();

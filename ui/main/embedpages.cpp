@@ -24,12 +24,16 @@ namespace tavrel::ui {
 
 namespace {
 
-// The run over the folder and every folder below it.
-EmbedRun runOn(const std::filesystem::path& folder, bool undo, bool dryRun)
+// The run over the folder and every folder below it; a run that changes
+// pages holds their site locks, so that no lock or unlock runs at once.
+EmbedRun runOn(const std::filesystem::path& folder, const std::filesystem::path& programFolder, bool undo, bool dryRun)
 {
     EmbedRun run;
     try {
         const SiteFolders site = siteFolders(folder);
+        std::vector<SiteLock> locks;
+        if (!dryRun)
+            locks = takeEmbedLocks(folder, site.folders, site.folders, programFolder);
         run = embedSite(folder, site.folders, site.folders, undo, dryRun, realFileSystem());
         run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
     } catch (const Failure& failure) {
@@ -53,7 +57,8 @@ QString leftOver(const EmbedRun& run)
 
 }  // namespace
 
-EmbedPages::EmbedPages(std::filesystem::path folder, QWidget* parent) : QDialog(parent), folder_(std::move(folder))
+EmbedPages::EmbedPages(std::filesystem::path folder, std::filesystem::path programFolder, QWidget* parent)
+    : QDialog(parent), folder_(std::move(folder)), programFolder_(std::move(programFolder))
 {
     if (folder_.filename().empty() && folder_.has_parent_path() && folder_ != folder_.root_path())
         folder_ = folder_.parent_path();
@@ -136,7 +141,7 @@ void EmbedPages::preview()
     const bool undo = optUndo->isChecked();
     setWorking(true);
     auto run = std::make_shared<EmbedRun>();
-    work_->start([folder = folder_, undo, run] { *run = runOn(folder, undo, true); },
+    work_->start([folder = folder_, program = programFolder_, undo, run] { *run = runOn(folder, program, undo, true); },
                  [this, undo, run] {
                      setWorking(false);
                      const int pages = static_cast<int>(run->changed.size());
@@ -173,20 +178,20 @@ void EmbedPages::apply()
     const bool undo = optUndo->isChecked();
     setWorking(true);
     auto run = std::make_shared<EmbedRun>();
-    work_->start([folder = folder_, undo, run] { *run = runOn(folder, undo, false); },
-                 [this, undo, run] {
-                     setWorking(false);
-                     if (!run->changed.empty())
-                         emit changed();
-                     QString done;
-                     for (const auto& [page, tags] : run->changed)
-                         done +=
-                             (undo ? tr("Undone: %1") : tr("Embedded: %1")).arg(QString::fromStdString(printable(page)))
-                             + "\n";
-                     done_ = done;
-                     applied_ = true;
-                     preview();
-                 });
+    work_->start(
+        [folder = folder_, program = programFolder_, undo, run] { *run = runOn(folder, program, undo, false); },
+        [this, undo, run] {
+            setWorking(false);
+            if (!run->changed.empty())
+                emit changed();
+            QString done;
+            for (const auto& [page, tags] : run->changed)
+                done +=
+                    (undo ? tr("Undone: %1") : tr("Embedded: %1")).arg(QString::fromStdString(printable(page))) + "\n";
+            done_ = done;
+            applied_ = true;
+            preview();
+        });
 }
 
 }  // namespace tavrel::ui

@@ -22,7 +22,8 @@ class EmbedPages : public QDialog {
     Q_OBJECT
 
 public:
-    EmbedPages(std::filesystem::path folder, QWidget* parent = nullptr);
+    // Apply holds the site locks kept in programFolder while it works.
+    EmbedPages(std::filesystem::path folder, std::filesystem::path programFolder, QWidget* parent = nullptr);
     // Waits for a preview or apply still running.
     ~EmbedPages() override;
 
@@ -55,6 +56,7 @@ private:
     void setWorking(bool working);
 
     std::filesystem::path folder_;
+    std::filesystem::path programFolder_;
     BackgroundWork* work_ = nullptr;
     bool previewAgain_ = false;  // the choice changed while a preview ran
     bool applied_ = false;       // the next preview follows an Apply...

@@ -3,9 +3,12 @@
 
 #include "ui/main/frmmain.h"
 
+#include "engine/fileset.h"
 #include "engine/sitelisting.h"
 #include "platform/failure.h"
 #include "platform/names.h"
+#include "site/embed.h"
+#include "site/sitefolders.h"
 #include "ui/common/elidedlabel.h"
 #include "ui/main/backgroundwork.h"
 #include "ui/main/folderfilter.h"
@@ -28,6 +31,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <set>
 
 namespace tavrel::ui {
 
@@ -245,6 +249,32 @@ void frmMain::setBusy(bool busy)
     sizecontrols();
 }
 
+namespace {
+
+// After an unlock: the pages of the folder and below that still show a
+// picture now unlocked in place, through the page script the unlock
+// removed.
+void tellOfEmbeddingPages(const std::filesystem::path& folder, const std::vector<NavigatorNode>& ticked,
+                          MessageSink& messages)
+{
+    std::set<std::string> unlocked;
+    for (const auto& node : ticked) {
+        std::error_code error;
+        if (node.locked && !std::filesystem::exists(folder / (node.text + std::string(scriptSuffix)), error) && !error)
+            unlocked.insert(node.text);
+    }
+    if (unlocked.empty())
+        return;
+    try {
+        for (const auto& page : pagesEmbedding(folder, siteFolders(folder).folders, unlocked))
+            messages.warning(stillEmbeddedNotice(page));
+    } catch (const Failure&) {
+        // A folder that cannot be listed has no page to tell of.
+    }
+}
+
+}  // namespace
+
 void frmMain::runCommand(Command command)
 {
     if (busy_ || work_->running())
@@ -306,6 +336,8 @@ void frmMain::runCommand(Command command)
             // window's own last line of defence (a progress report that failed).
             messages.warning(errorMessage(error));
         }
+        if (command == Command::Unlock)
+            tellOfEmbeddingPages(run->workingfolder, run->ticked, messages);
     };
     const auto ended = [this, command, run, focus] {
         // Stopped: the last picture announced was not started.

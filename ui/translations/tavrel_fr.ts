@@ -328,6 +328,10 @@
         <translation>%1:%2 : %3 est verrouillée ; liez plutôt sa page protégée %3.htm</translation>
     </message>
     <message>
+        <source>%1 is still embedded in that page, whose picture is now broken; undo the embedding in its folder (tavrel-cli embed --undo, or Tools &gt; Embed in pages) to give the page back as it was</source>
+        <translation>%1 : cette image reste mise en place dans la page, où elle est désormais cassée ; annulez la mise en place dans son dossier (tavrel-cli embed --undo, ou Outils &gt; Mettre en place dans les pages) pour rendre la page telle qu&apos;elle était</translation>
+    </message>
+    <message>
         <source>%1 is not a placeholder of Tavrel&apos;s, yet the embedded pages name it as the placeholder of %2; rename it and embed again</source>
         <translation>%1 n&apos;est pas un espace réservé de Tavrel, mais les pages intégrées le désignent comme espace réservé de %2 ; renommez-le et intégrez à nouveau</translation>
     </message>

@@ -21,16 +21,14 @@ std::shared_ptr<cDIBSection> surfaceOfLastLock;
 MosaicPlan planOfLastMosaic;
 
 // The cut is decided from the header; a picture that is not cut is only
-// checked, with a decode at an eighth of its size, which reads every byte of
-// its data as a full decode would.
-constexpr int checkingScale = 8;
-
-std::future<std::vector<Message>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
-                                             const fs::path& picture)
+// checked: its data is read to the end as a decode at an eighth of its size
+// would, with that decode's messages, but no pixel is made unless the check
+// finds fault.
+std::future<std::vector<Message>> startCheck(JpegData jpeg, const fs::path& picture)
 {
-    auto check = [surface, picture](const JpegData& data) {
+    auto check = [picture](const JpegData& data) {
         CollectedMessages messages;
-        DecodeJpegData(*surface, data, picture, messages, checkingScale);
+        CheckJpegData(data, picture, messages);
         return messages.texts;
     };
     try {
@@ -207,7 +205,7 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
         return outcome;
     }
     if (cut.rows * cut.cols <= 1) {
-        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), cut.source);
+        outcome.pendingCheck = startCheck(std::move(*cut.jpeg), cut.source);
         return outcome;
     }
     // The picture is cut as a browser shows it: turned by its orientation.

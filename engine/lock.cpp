@@ -280,6 +280,11 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
 void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
 {
     FileSystem& files = context.files;
+    // A JPEG that is not cut is only checked: the check starts at once, on
+    // another core, while the picture is copied.
+    std::optional<MosaicOutcome> checking;
+    if (cut.format == PictureFormat::Jpeg && cut.rows * cut.cols <= 1)
+        checking = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     // An older backup here is this picture's own from an earlier lock that
     // was undone since (its page is gone): the picture in the site folder is
     // what counts now.
@@ -292,7 +297,7 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     if (!lock.backupSum.valid())
         lock.backupSum = readySum(sumOfFile(files, lock.set.picture));
 
-    MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
+    MosaicOutcome mosaic = checking ? std::move(*checking) : runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
         lock.written.insert(lock.written.end(), mosaic.tiles.begin(), mosaic.tiles.end());
     } else {

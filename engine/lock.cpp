@@ -262,8 +262,8 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
                                    std::shared_ptr<DecodePace> pace)
 {
-    if (lock.cut.rows * lock.cut.cols <= 1)
-        return std::nullopt;  // nothing to decode: read in its turn
+    if (lock.cut.rows * lock.cut.cols <= 1 && lock.cut.format != PictureFormat::Jpeg)
+        return std::nullopt;  // nothing to decode or check: read in its turn
     ReadAhead ahead;
     ahead.index = index;
     CollectedMessages collected;
@@ -273,6 +273,7 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
     ahead.messages = std::move(collected.texts);
     ahead.sum = sumOfBytesRead(ahead.cut);
     decodeAhead(ahead.cut, std::move(pace));
+    checkAhead(ahead.cut);  // a JPEG stored whole
     return ahead;
 }
 

@@ -200,6 +200,10 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
 {
     MosaicOutcome outcome;
     surfaceOfLastLock = std::make_shared<cDIBSection>();
+    if (cut.check.valid()) {
+        outcome.pendingCheck = std::move(cut.check);
+        return outcome;
+    }
     if (!cut.jpeg) {
         outcome.unreadable = true;
         return outcome;
@@ -324,6 +328,19 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
     if (bands)
         bands->PrepareRowsForWriting(static_cast<std::int32_t>(bands->Height() * (1 - DecodePace::lead)),
                                      bands->Height());
+}
+
+void checkAhead(MosaicCut& cut)
+{
+    if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.rows * cut.cols > 1 || cut.check.valid())
+        return;
+    // The header's fields stay behind; the bytes go to the check.
+    JpegData data;
+    data.bytes = std::move(cut.jpeg->bytes);
+    data.width = cut.jpeg->width;
+    data.height = cut.jpeg->height;
+    data.cmyk = cut.jpeg->cmyk;
+    cut.check = startCheck(std::move(data), cut.source);
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

@@ -154,15 +154,18 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
         LockRequest request;
     };
     std::vector<Pending> pending;
+    std::vector<Pending> pendingRelocks;  // pictures locked already, locked again with new keys
 
-    // Runs the group gathered so far, then lets go of the sites of its
+    // Runs the groups gathered so far, then lets go of the sites of their
     // folders, but for keep (a folder whose pictures are still being
     // gathered).
     const auto runPending = [&](std::optional<std::size_t> keep) {
-        if (!pending.empty()) {
+        const auto run = [&](std::vector<Pending>& group, bool relocking) {
+            if (group.empty())
+                return;
             std::vector<FolderPictures> parts;
             std::vector<std::size_t> partFolders;
-            for (const auto& each : pending) {
+            for (const auto& each : group) {
                 if (partFolders.empty() || partFolders.back() != each.folder) {
                     parts.push_back(FolderPictures{&folders[each.folder].context, {}, &names[each.folder]});
                     partFolders.push_back(each.folder);
@@ -171,12 +174,14 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
             }
             const BeforePicture before = [&](std::size_t k) {
                 if (progress)
-                    progress(pending[k].folder, pending[k].request.name);
+                    progress(group[k].folder, group[k].request.name);
                 return true;
             };
             std::vector<std::vector<PictureOutcome>> outcomes;
             try {
-                outcomes = command == Command::Lock ? lockFolders(parts, before) : unlockFolders(parts, before);
+                outcomes = relocking                  ? relockFolders(parts, before)
+                           : command == Command::Lock ? lockFolders(parts, before)
+                                                      : unlockFolders(parts, before);
             } catch (const std::exception& error) {
                 outcomes.clear();
                 for (const auto& part : parts)
@@ -186,8 +191,12 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
                 for (std::size_t k = 0; k < parts[p].requests.size(); ++k)
                     report(partFolders[p], parts[p].requests[k], outcomes[p][k]);
             }
-            pending.clear();
-        }
+            group.clear();
+        };
+        // A folder's relocks went before its first locks when relocks ran
+        // folder by folder; they still do.
+        run(pendingRelocks, true);
+        run(pending, false);
         for (auto it = open.begin(); it != open.end();)
             it = keep && it->first == *keep ? std::next(it) : open.erase(it);
     };
@@ -218,36 +227,18 @@ std::vector<std::vector<std::string>> runOnFolders(Command command, const std::v
                 notDone[f].push_back(request.name);
             continue;
         }
-        std::vector<LockRequest> relocks;
         for (auto& request : work) {
-            if (command == Command::Lock && request.locked) {
-                relocks.push_back(std::move(request));
-                continue;
-            }
-            pending.push_back(Pending{f, std::move(request)});
-            if (pending.size() >= groupSize)
+            const bool relocking = command == Command::Lock && request.locked;
+            auto& group = relocking ? pendingRelocks : pending;
+            group.push_back(Pending{f, std::move(request)});
+            if (group.size() >= (relocking ? lockGroupSize : groupSize))
                 runPending(f);
         }
-        for (std::size_t i = 0; i < relocks.size(); i += lockGroupSize) {
-            const std::vector<LockRequest> group(
-                relocks.begin() + static_cast<std::ptrdiff_t>(i),
-                relocks.begin() + static_cast<std::ptrdiff_t>(std::min(relocks.size(), i + lockGroupSize)));
-            const BeforePicture before = [&](std::size_t k) {
-                if (progress)
-                    progress(f, group[k].name);
-                return true;
-            };
-            std::vector<PictureOutcome> outcomes;
-            try {
-                outcomes = relockGroup(group, context, before, &names[f]);
-            } catch (const std::exception& error) {
-                outcomes.assign(group.size(), PictureOutcome{true, false, failureMessage(error)});
-            }
-            for (std::size_t k = 0; k < group.size(); ++k)
-                report(f, group[k], outcomes[k]);
-        }
-        // A folder none of whose pictures waits for the group is let go.
-        if (pending.empty() || pending.back().folder != f)
+        // A folder none of whose pictures waits for a group is let go.
+        const auto waits = [f](const std::vector<Pending>& group) {
+            return !group.empty() && group.back().folder == f;
+        };
+        if (!waits(pending) && !waits(pendingRelocks))
             open.erase(f);
     }
     runPending(std::nullopt);

@@ -95,6 +95,12 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
 std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                         const BeforePicture& beforePicture = {});
 
+// relockGroup over the pictures of several site folders, as lockFolders: a
+// record per folder, the records flushed together, then one flush pass for
+// the new tiles and scripts of all folders, one for their renames.
+std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderPictures>& folders,
+                                                       const BeforePicture& beforePicture = {});
+
 // unlockGroup over the pictures of several site folders, as lockFolders.
 std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
                                                        const BeforePicture& beforePicture = {});

@@ -262,8 +262,8 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
                                    std::shared_ptr<DecodePace> pace)
 {
-    if (lock.cut.rows * lock.cut.cols <= 1)
-        return std::nullopt;  // nothing to decode: read in its turn
+    if (lock.cut.rows * lock.cut.cols <= 1 && lock.cut.format != PictureFormat::Jpeg)
+        return std::nullopt;  // nothing to decode or check: read in its turn
     ReadAhead ahead;
     ahead.index = index;
     CollectedMessages collected;
@@ -273,6 +273,7 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
     ahead.messages = std::move(collected.texts);
     ahead.sum = sumOfBytesRead(ahead.cut);
     decodeAhead(ahead.cut, std::move(pace));
+    checkAhead(ahead.cut);  // a JPEG stored whole
     return ahead;
 }
 
@@ -280,6 +281,11 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
 void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
 {
     FileSystem& files = context.files;
+    // A JPEG that is not cut is only checked: the check starts at once, on
+    // another core, while the picture is copied.
+    std::optional<MosaicOutcome> checking;
+    if (cut.format == PictureFormat::Jpeg && cut.rows * cut.cols <= 1)
+        checking = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     // An older backup here is this picture's own from an earlier lock that
     // was undone since (its page is gone): the picture in the site folder is
     // what counts now.
@@ -292,7 +298,7 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
     if (!lock.backupSum.valid())
         lock.backupSum = readySum(sumOfFile(files, lock.set.picture));
 
-    MosaicOutcome mosaic = runMosaicStage(std::move(cut), lock.keys.tileKey, context);
+    MosaicOutcome mosaic = checking ? std::move(*checking) : runMosaicStage(std::move(cut), lock.keys.tileKey, context);
     if (mosaic.written) {
         lock.written.insert(lock.written.end(), mosaic.tiles.begin(), mosaic.tiles.end());
     } else {
@@ -725,6 +731,7 @@ struct PictureRelock {
     PictureOutcome outcome;
     bool unreadable = false;  // the reader could not read it: stored whole
     bool planned = false;
+    std::size_t folder = 0;  // its folder in the group
     bool going() const { return planned && outcome.started && outcome.failure.empty(); }
 };
 
@@ -809,32 +816,68 @@ std::vector<fs::path> writeRelock(PictureRelock& relock, const EngineContext& co
 std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests, const EngineContext& context,
                                         const BeforePicture& beforePicture, FolderNames* names)
 {
-    FileSystem& files = context.files;
-    std::vector<PictureRelock> relocks(requests.size());
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        relocks[i].request = requests[i];
-        relocks[i].set = filesOf(context, requests[i].name);
-    }
-    const auto outcomes = [&] {
-        std::vector<PictureOutcome> all;
-        for (const auto& relock : relocks)
-            all.push_back(relock.outcome);
-        return all;
-    };
-    checktilefolder(context);
-    context.random.seedFromTimeOfDay();
-    const fs::path tileFolder = tileFolderOf(context.workingfolder);
-    // The tile folder is read once for the whole group, or the command.
-    FolderNames ownNames;
-    FolderNames& inUse = names ? *names : ownNames;
-    inUse.readOnce(context);
-    TakenNames& taken = inUse.tiles;
+    return relockFolders({FolderPictures{&context, requests, names}}, beforePicture).front();
+}
 
-    JournalRecord record{{}, context.workingfolder, {}};
-    for (auto& relock : relocks) {
+std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderPictures>& folders,
+                                                       const BeforePicture& beforePicture)
+{
+    std::vector<std::vector<PictureOutcome>> result(folders.size());
+    if (folders.empty())
+        return result;
+    FileSystem& files = folders.front().context->files;
+
+    // What the group keeps of each of its folders.
+    struct Folder {
+        const EngineContext* context = nullptr;
+        FolderNames ownNames;
+        FolderNames* names = nullptr;
+        JournalRecord record;
+        bool cleanEnd = true;
+        std::optional<Message> failure;  // why none of its pictures can be relocked
+    };
+    std::vector<Folder> state(folders.size());
+    std::vector<PictureRelock> relocks;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        Folder& folder = state[f];
+        folder.context = folders[f].context;
+        folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
+        folder.record = JournalRecord{{}, folder.context->workingfolder, {}};
+        for (const auto& request : folders[f].requests) {
+            PictureRelock relock;
+            relock.request = request;
+            relock.set = filesOf(*folder.context, request.name);
+            relock.folder = f;
+            relocks.push_back(std::move(relock));
+        }
+    }
+    const auto contextOf = [&](const PictureRelock& relock) -> const EngineContext& {
+        return *state[relock.folder].context;
+    };
+    const auto outcomes = [&] {
+        for (auto& each : result)
+            each.clear();
+        for (const auto& relock : relocks)
+            result[relock.folder].push_back(relock.outcome);
+        return result;
+    };
+    for (auto& folder : state) {
         try {
-            if (planRelock(relock, context, taken))
-                record.entries.push_back(relock.entry);
+            checktilefolder(*folder.context);
+            folder.context->random.seedFromTimeOfDay();
+            // The tile folder is read once for the whole group, or the command.
+            folder.names->readOnce(*folder.context);
+        } catch (const std::exception& error) {
+            folder.failure = failureMessage(error);
+        }
+    }
+    for (auto& relock : relocks) {
+        Folder& folder = state[relock.folder];
+        try {
+            if (folder.failure)
+                throw Failure(*folder.failure);
+            if (planRelock(relock, *folder.context, folder.names->tiles))
+                folder.record.entries.push_back(relock.entry);
             else
                 relock.outcome.started = true;  // told already; nothing changed
         } catch (const std::exception& error) {
@@ -846,23 +889,82 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
     // again.
     const auto freeNewTiles = [&](const PictureRelock& relock) {
         for (const auto& tile : relock.entry.newTiles)
-            taken.remove(tile);
+            state[relock.folder].names->tiles.remove(tile);
     };
-    if (record.entries.empty()) {
+    const auto failPlanned = [&](const std::exception& error, const Folder* only) {
+        for (auto& relock : relocks) {
+            if (relock.planned && (!only || &state[relock.folder] == only)) {
+                relock.planned = false;
+                relock.outcome.started = true;
+                relock.outcome.failure = failureMessage(error);
+                freeNewTiles(relock);
+            }
+        }
+    };
+    // The records of all folders are written, then flushed together,
+    // before anything else changes.
+    std::vector<fs::path> records;
+    std::vector<fs::path> recordFolders;
+    const auto addFolder = [](std::vector<fs::path>& list, const fs::path& folder) {
+        if (std::find(list.begin(), list.end(), folder) == list.end())
+            list.push_back(folder);
+    };
+    bool anyStarts = false;
+    for (auto& folder : state) {
+        if (folder.record.entries.empty())
+            continue;
+        const EngineContext& context = *folder.context;
+        try {
+            const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
+            if (!files.isDirectory(journal)) {
+                addFolder(recordFolders, journal.parent_path());
+                addFolder(recordFolders, journal.parent_path().parent_path());
+            }
+            writeRecordUnflushed(files, journal, folder.record);
+            records.push_back(folder.record.file);
+            addFolder(recordFolders, folder.record.file.parent_path());
+            anyStarts = true;
+        } catch (const std::exception& error) {
+            if (!folder.record.file.empty()) {
+                std::error_code ignored;
+                fs::remove(folder.record.file, ignored);
+            }
+            folder.record.entries.clear();
+            failPlanned(error, &folder);
+        }
+    }
+    if (anyStarts) {
+        try {
+            files.flushAll(records, recordFolders);
+        } catch (const std::exception& error) {
+            // Nothing else changed: the records go again.
+            for (auto& folder : state) {
+                if (folder.record.entries.empty())
+                    continue;
+                try {
+                    removeRecord(files, folder.record, RecordRemoval::Unflushed);
+                } catch (const std::exception&) {
+                    // Settled by the next command, which finds nothing to do.
+                }
+                folder.record.entries.clear();
+            }
+            failPlanned(error, nullptr);
+            anyStarts = false;
+        }
+    }
+    if (!anyStarts) {
         PictureTurns turns(beforePicture);
         for (std::size_t i = 0; i < relocks.size(); ++i)
             turns.next(i);
         return outcomes();
     }
-    writeRecord(files, journalFolder(context.workingfolder, context.programFolder), record);
 
     // The old lock of each picture stays whole until its new page script
-    // replaces the old one (its commit point). For the whole group: the new
-    // tiles and scripts written and flushed together; then each script put
-    // over the old one by one rename; the renames flushed; then the old
-    // tiles removed (their removal needs no flush: the record, removed
-    // unflushed, leads the next command to any left).
-    bool cleanEnd = true;
+    // replaces the old one (its commit point). For the whole group, over all
+    // its folders: the new tiles and scripts written and flushed together;
+    // then each script put over the old one by one rename; the renames
+    // flushed; then the old tiles removed (their removal needs no flush: the
+    // record, removed unflushed, leads the next command to any left).
     const auto undo = [&](PictureRelock& relock, const std::exception& error) {
         relock.outcome.failure = failureMessage(error);
         if (relock.script) {
@@ -870,7 +972,8 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
             fs::remove(*relock.script, ignored);
             relock.script.reset();
         }
-        cleanEnd = settleEntryQuietly(context, relock.entry) && cleanEnd;
+        Folder& folder = state[relock.folder];
+        folder.cleanEnd = settleEntryQuietly(*folder.context, relock.entry) && folder.cleanEnd;
         freeNewTiles(relock);
     };
     PictureTurns turns(beforePicture);
@@ -885,7 +988,7 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
             continue;
         relock.outcome.started = true;
         try {
-            const auto made = writeRelock(relock, context);
+            const auto made = writeRelock(relock, contextOf(relock));
             written.insert(written.end(), made.begin(), made.end());
         } catch (const std::exception& error) {
             undo(relock, error);
@@ -897,15 +1000,25 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
                 undo(relock, error);
         }
     };
+    std::vector<fs::path> siteFolders;
+    std::vector<fs::path> changedFolders;
+    for (const auto& folder : state) {
+        if (folder.record.entries.empty())
+            continue;
+        addFolder(siteFolders, folder.context->workingfolder);
+        addFolder(changedFolders, tileFolderOf(folder.context->workingfolder));
+        addFolder(changedFolders, folder.context->workingfolder);
+    }
     try {
         if (!written.empty())
-            files.flushAll(written, {tileFolder, context.workingfolder});
+            files.flushAll(written, changedFolders);
     } catch (const std::exception& error) {
         undoAll(error);
     }
     for (auto& relock : relocks) {
         if (!relock.going())
             continue;
+        const EngineContext& context = contextOf(relock);
         try {
             files.replaceWith(*relock.script, relock.set.script);  // the commit point
             relock.script.reset();
@@ -928,19 +1041,19 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
                         relock.request.name, failureMessage(error)));
         }
     }
-    std::vector<fs::path> oldTiles;
     try {
         // The new scripts on disk before any old tile goes.
-        files.flushAll({}, {context.workingfolder});
+        files.flushAll({}, siteFolders);
     } catch (const std::exception& error) {
-        // Not known to be on disk: the record settles each picture with the
-        // script it finds; the old tiles stay until then.
+        // Not known to be on disk: the records settle each picture with the
+        // script they find; the old tiles stay until then.
         for (auto& relock : relocks) {
             if (relock.going())
                 relock.outcome.failure = failureMessage(error);
         }
         return outcomes();
     }
+    std::vector<fs::path> oldTiles;
     std::vector<PictureRelock*> owners;
     for (auto& relock : relocks) {
         if (!relock.going())
@@ -950,7 +1063,7 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
                 == relock.entry.newTiles.end()) {
                 oldTiles.push_back(relock.set.tile(tile));
                 owners.push_back(&relock);
-                taken.remove(tile);
+                state[relock.folder].names->tiles.remove(tile);
             }
         }
     }
@@ -961,24 +1074,28 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
             // to the old tile left.
             if (owners[k]->outcome.failure.empty())
                 owners[k]->outcome.failure = failures[k];
-            cleanEnd = false;
+            state[owners[k]->folder].cleanEnd = false;
         }
     }
-    try {
-        if (cleanEnd)
-            removeRecord(files, record, RecordRemoval::Unflushed);
-    } catch (const std::exception& error) {
-        // Every picture is locked, by its new lock; the record is settled
-        // again by the next command, which changes nothing.
-        const auto done =
-            std::count_if(relocks.begin(), relocks.end(), [](const PictureRelock& relock) { return relock.going(); });
-        const auto one =
-            std::find_if(relocks.begin(), relocks.end(), [](const PictureRelock& relock) { return relock.going(); });
-        if (done > 0)
-            warnRecordLeft(context,
-                           done == 1 ? Message("%1 was locked again", one->request.name)
-                                     : Message("The pictures were locked again"),
-                           error);
+    for (std::size_t f = 0; f < state.size(); ++f) {
+        Folder& folder = state[f];
+        if (folder.record.entries.empty())
+            continue;
+        try {
+            if (folder.cleanEnd)
+                removeRecord(files, folder.record, RecordRemoval::Unflushed);
+        } catch (const std::exception& error) {
+            // Every picture is locked, by its new lock; the record is
+            // settled again by the next command, which changes nothing.
+            const auto going = [f](const PictureRelock& relock) { return relock.folder == f && relock.going(); };
+            const auto done = std::count_if(relocks.begin(), relocks.end(), going);
+            const auto one = std::find_if(relocks.begin(), relocks.end(), going);
+            if (done > 0)
+                warnRecordLeft(*folder.context,
+                               done == 1 ? Message("%1 was locked again", one->request.name)
+                                         : Message("The pictures were locked again"),
+                               error);
+        }
     }
     return outcomes();
 }

@@ -21,16 +21,14 @@ std::shared_ptr<cDIBSection> surfaceOfLastLock;
 MosaicPlan planOfLastMosaic;
 
 // The cut is decided from the header; a picture that is not cut is only
-// checked, with a decode at an eighth of its size, which reads every byte of
-// its data as a full decode would.
-constexpr int checkingScale = 8;
-
-std::future<std::vector<Message>> startCheck(std::shared_ptr<cDIBSection> surface, JpegData jpeg,
-                                             const fs::path& picture)
+// checked: its data is read to the end as a decode at an eighth of its size
+// would, with that decode's messages, but no pixel is made unless the check
+// finds fault.
+std::future<std::vector<Message>> startCheck(JpegData jpeg, const fs::path& picture)
 {
-    auto check = [surface, picture](const JpegData& data) {
+    auto check = [picture](const JpegData& data) {
         CollectedMessages messages;
-        DecodeJpegData(*surface, data, picture, messages, checkingScale);
+        CheckJpegData(data, picture, messages);
         return messages.texts;
     };
     try {
@@ -202,12 +200,16 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
 {
     MosaicOutcome outcome;
     surfaceOfLastLock = std::make_shared<cDIBSection>();
+    if (cut.check.valid()) {
+        outcome.pendingCheck = std::move(cut.check);
+        return outcome;
+    }
     if (!cut.jpeg) {
         outcome.unreadable = true;
         return outcome;
     }
     if (cut.rows * cut.cols <= 1) {
-        outcome.pendingCheck = startCheck(surfaceOfLastLock, std::move(*cut.jpeg), cut.source);
+        outcome.pendingCheck = startCheck(std::move(*cut.jpeg), cut.source);
         return outcome;
     }
     // The picture is cut as a browser shows it: turned by its orientation.
@@ -326,6 +328,19 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
     if (bands)
         bands->PrepareRowsForWriting(static_cast<std::int32_t>(bands->Height() * (1 - DecodePace::lead)),
                                      bands->Height());
+}
+
+void checkAhead(MosaicCut& cut)
+{
+    if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.rows * cut.cols > 1 || cut.check.valid())
+        return;
+    // The header's fields stay behind; the bytes go to the check.
+    JpegData data;
+    data.bytes = std::move(cut.jpeg->bytes);
+    data.width = cut.jpeg->width;
+    data.height = cut.jpeg->height;
+    data.cmyk = cut.jpeg->cmyk;
+    cut.check = startCheck(std::move(data), cut.source);
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

@@ -55,7 +55,8 @@ struct MosaicCut {
     std::string bytes;             // a PNG or WebP to be cut
     int rows = 1;
     int cols = 1;
-    std::future<DecodedJpeg> decoded;  // a JPEG decoded ahead (see decodeAhead)
+    std::future<DecodedJpeg> decoded;         // a JPEG decoded ahead (see decodeAhead)
+    std::future<std::vector<Message>> check;  // a JPEG that is not cut, checked ahead (see checkAhead)
     // Paces the decode of the picture after this one by this one's cut.
     CutPacer nextDecode;
 };
@@ -65,6 +66,11 @@ struct MosaicCut {
 // Nothing happens for other pictures, or when no thread can be had.
 // With a pace, the decode keeps pace with the cut of the picture before.
 void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace = {});
+
+// Starts the check of a JPEG that is not cut on another thread, so that it
+// runs while the picture before it is stored; its messages are told in its
+// turn, by finishCheck. Nothing happens for other pictures.
+void checkAhead(MosaicCut& cut);
 
 // Reads picture file source in format (a JPEG always, after the reader's
 // message when it cannot; a PNG or WebP when the mosaic is on) and decides

@@ -74,7 +74,57 @@ bool decodeRows(const std::uint8_t* data, std::size_t size, JSAMPROW* rowPointer
     return true;
 }
 
+// The check's work, on the same terms as decodeRows.
+bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, JSAMPROW lastRow)
+{
+    jpeg_decompress_struct info{};
+    Failing failing{};
+    info.err = jpeg_std_error(&failing.manager);
+    failing.manager.error_exit = escapeOnError;
+    failing.manager.emit_message = escapeOnWarning;
+    if (setjmp(failing.escape)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.arith_code) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // As the TurboJPEG bridge decodes at an eighth: accurate DCT, smooth upsampling.
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    if (info.output_width > 8192 || info.output_components > 4) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Skipping rows reads their entropy-coded data without making pixels;
+    // a skip to the very end would not read it at all, so the last row is
+    // decoded.
+    if (info.output_height > 1)
+        jpeg_skip_scanlines(&info, info.output_height - 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, &lastRow, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 }  // namespace
+
+bool readsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk)
+{
+    if (size == 0 || size > 0xFFFFFFFFul)
+        return false;
+    // One row at an eighth of the widest picture, in the widest pixels.
+    std::vector<JSAMPLE> lastRow(8192 * 4);
+    return checkRows(data, size, cmyk, lastRow.data());
+}
 
 bool decode(const std::uint8_t* data, std::size_t size, PixelView target, const BeforeRows& beforeRows)
 {

@@ -21,4 +21,12 @@ using BeforeRows = std::function<void(std::int32_t rowsAfter)>;
 // caller then decodes it the usual way, which tells what is wrong.
 bool decode(const std::uint8_t* data, std::size_t size, PixelView target, const BeforeRows& beforeRows);
 
+// True when data decodes to its end marker without any complaint of the
+// decoder, warnings included, set up as the TurboJPEG bridge decodes it at
+// an eighth of its size (cmyk: into CMYK, else into blue-green-red). The
+// entropy-coded data is read in full but no pixel is made. False says only
+// that the quick look could not vouch for it (arithmetic coding is not
+// looked at): the caller then decodes it the usual way, which tells.
+bool readsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk);
+
 }  // namespace tavrel::jpegbands

@@ -1,5 +1,6 @@
 #include "imaging/jpegfile.h"
 
+#include "imaging/jpegbands.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/metadata.h"
 #include "platform/filesystem.h"
@@ -193,6 +194,20 @@ bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::files
         return false;
     }
     return true;
+}
+
+bool CheckJpegData(const JpegData& jpeg, const std::filesystem::path& file, MessageSink& messages)
+{
+    constexpr int denominator = 8;
+    const auto size = jpegcodec::scaledSize({jpeg.width, jpeg.height}, denominator);
+    if (decodableSize(size.width, size.height)
+        && jpegDataCanFill(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.width, jpeg.height)
+        && jpegbands::readsCleanly(jpeg.bytes.data(), jpeg.bytes.size(), jpeg.cmyk))
+        return true;
+    // Something to complain of, or a picture the quick look leaves alone:
+    // the decode tells it as it always has.
+    cDIBSection surface;
+    return DecodeJpegData(surface, jpeg, file, messages, denominator);
 }
 
 bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, MessageSink& messages)

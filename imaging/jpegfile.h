@@ -79,6 +79,11 @@ Message cannotCreateDib(const std::filesystem::path& file, std::int32_t width, s
 bool DecodeJpegData(cDIBSection& surface, const JpegData& jpeg, const std::filesystem::path& file,
                     MessageSink& messages, int denominator = 1);
 
+// What DecodeJpegData at an eighth of the size says of jpeg (its messages
+// and its answer), without making the pixels when the data reads cleanly:
+// whether the picture can be read, at a fraction of a decode's cost.
+bool CheckJpegData(const JpegData& jpeg, const std::filesystem::path& file, MessageSink& messages);
+
 // Reads the whole picture of file into surface; true when it was read.
 bool ReadJpegFile(cDIBSection& surface, const std::filesystem::path& file, MessageSink& messages);
 

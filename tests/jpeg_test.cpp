@@ -1,7 +1,12 @@
+#include "imaging/jpegbands.h"
 #include "imaging/jpegfile.h"
 #include "platform/programfolder.h"
 #include "support/engineharness.h"
+#include "support/photos.h"
 #include "support/pictures.h"
+
+#include <QBuffer>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +134,121 @@ TEST(Jpeg, UnreadableFilesGetTheReadersMessage)
         cDIBSection surface;
         EXPECT_FALSE(ReadJpegFile(surface, folder / test.file, messages)) << test.file;
         EXPECT_EQ(messages.texts, std::vector<std::string>{test.message}) << test.file;
+    }
+}
+
+// A picture stored whole is only checked; the check must warn of exactly
+// the pictures that a decode finds fault with, with the decode's messages.
+TEST(Jpeg, TheCheckOfAPictureStoredWholeAgreesWithAFullDecode)
+{
+    test::ScratchFolder folder;
+    const QImage picture = test::testPicture(203, 151);
+    cDIBSection pixels;
+    fillFrom(pixels, picture);
+    const EncodedJpeg encoded = EncodeJpegPixels(pixels.pixels(), 85);
+    const std::string good(encoded.bytes.begin(), encoded.bytes.end());
+    const auto progressiveOf = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        writer.setProgressiveScanWrite(true);
+        EXPECT_TRUE(writer.write(image));
+        return bytes.toStdString();
+    };
+    const std::string progressive = progressiveOf(picture);
+    const auto scanStart = [](const std::string& jpeg) {
+        const auto sos = jpeg.find("\xFF\xDA");
+        EXPECT_NE(sos, std::string::npos);
+        return sos + 2 + ((static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]));
+    };
+    // A stretch of the entropy-coded data overwritten with all one bits (no
+    // Huffman code is all ones), which the decoder passes over without a
+    // word; and the second half of the data replaced by a shorter stretch
+    // of bytes of no meaning, which leaves blocks without data.
+    const auto badCodes = [&](std::string jpeg) {
+        const std::size_t from = scanStart(jpeg) + (jpeg.size() - scanStart(jpeg)) / 3;
+        for (std::size_t i = from; i < from + 60; i += 2)
+            jpeg.replace(i, 2, std::string("\xFF\x00", 2));
+        return jpeg;
+    };
+    const auto garbage = [&](std::string jpeg) {
+        const std::size_t from = scanStart(jpeg) + (jpeg.size() - scanStart(jpeg)) / 2;
+        std::string noise((jpeg.size() - from) / 4, '\0');
+        unsigned seed = 5;
+        for (auto& byte : noise) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<char>((seed >> 16) % 255);  // never 0xFF: no marker
+        }
+        return jpeg.substr(0, from) + noise + jpeg.substr(jpeg.size() - 2);
+    };
+    // The first scan asks for Huffman tables that were never defined.
+    const auto undefinedTables = [](std::string jpeg) {
+        const auto sos = jpeg.find("\xFF\xDA");
+        jpeg[sos + 6] = static_cast<char>(0x33);
+        return jpeg;
+    };
+    // The quantisation tables hidden in an application segment: the header
+    // still reads, the data cannot be decoded.
+    const auto noTables = [](std::string jpeg) {
+        for (auto at = jpeg.find("\xFF\xDB"); at != std::string::npos; at = jpeg.find("\xFF\xDB", at))
+            jpeg[at + 1] = static_cast<char>(0xEF);
+        return jpeg;
+    };
+    std::string markers = good;
+    for (std::size_t i = good.size() / 2; i < good.size() / 2 + 300; ++i)
+        markers[i] = static_cast<char>(0xFF);
+    std::string stray = good;
+    stray.insert(stray.size() - 2, std::string("\0\0\0", 3));  // before the end marker
+    std::string manyStray = good;
+    manyStray.insert(manyStray.size() - 2, std::string(200, '\x55'));  // more than the decoder reads ahead
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        bool vouched;  // the quick look finds nothing to say: no decode follows
+    };
+    const Case cases[] = {
+        {"baseline", good, true, true},
+        {"progressive", progressive, true, true},
+        {"grey", test::jpegBytes(picture.convertToFormat(QImage::Format_Grayscale8), 85), true, true},
+        {"CMYK", test::cmykJpegBytes(picture, false), true, true},
+        {"YCCK", test::cmykJpegBytes(picture, true), true, true},
+        {"stray bytes before the end marker", stray, true, true},
+        {"many stray bytes before the end marker (a harmless warning)", manyStray, true, false},
+        {"truncated", good.substr(0, good.size() * 2 / 3), false, false},
+        {"without its end marker", good.substr(0, good.size() - 2), false, false},
+        {"progressive, truncated", progressive.substr(0, progressive.size() * 2 / 3), false, false},
+        {"bad Huffman codes", badCodes(good), true, true},
+        {"bytes of no meaning in the data", garbage(good), false, false},
+        {"progressive with bad Huffman codes", badCodes(progressive), false, false},
+        {"markers in the data", markers, false, false},
+        {"no quantisation tables (read, but left to the decode)", noTables(good), true, false},
+        {"undefined Huffman tables", undefinedTables(good), false, false},
+        {"YCCK, truncated", test::cmykJpegBytes(picture, true).substr(0, 3000), false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const auto file = folder / "picture.jpg";
+        writeBytes(file, test.bytes);
+        test::RecordedMessages loading;
+        const auto jpeg = LoadJpegFile(file, loading);
+        ASSERT_TRUE(jpeg) << "the header reads";
+
+        test::RecordedMessages full, eighth, checked;
+        cDIBSection surface;
+        const bool decoded = DecodeJpegData(surface, *jpeg, file, full);
+        EXPECT_EQ(decoded, test.readable);
+        const bool decodedSmall = DecodeJpegData(surface, *jpeg, file, eighth, 8);
+        EXPECT_EQ(CheckJpegData(*jpeg, file, checked), decoded);
+        EXPECT_EQ(decodedSmall, decoded);
+        EXPECT_EQ(checked.texts, eighth.texts);
+        EXPECT_EQ(checked.texts.empty(), test.readable);
+        // The quick look vouches for the sound ones (no pixels made) and
+        // for none of the others; a harmless warning is left to the decode.
+        EXPECT_EQ(jpegbands::readsCleanly(jpeg->bytes.data(), jpeg->bytes.size(), jpeg->cmyk), test.vouched);
     }
 }
 

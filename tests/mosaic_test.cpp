@@ -1,3 +1,4 @@
+#include "engine/commands.h"
 #include "engine/keys.h"
 #include "engine/mosaicstage.h"
 #include "engine/pagescript.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace tavrel {
 namespace {
@@ -303,6 +305,41 @@ TEST(MosaicStage, UnreadablePicturesAreStoredWholeAfterTheReadersMessage)
         ASSERT_EQ(h.messages.texts.size(), 2u);
         EXPECT_EQ(h.messages.texts[0].rfind("Failed to read JPG ", 0), 0u) << h.messages.texts[0];
         EXPECT_EQ(h.messages.texts[1], "notes.jpg is locked, stored whole in one tile");
+    }
+}
+
+// In a group the pictures stored whole are checked ahead, while the one
+// before is stored: each check's message is still told in its picture's
+// turn, and only the unreadable ones are told as stored whole.
+TEST(MosaicStage, InAGroupEachUnreadablePictureIsToldInItsTurn)
+{
+    test::EngineHarness h;
+    h.options.MosaicEnabled = 0;
+    std::map<std::string, std::string> originals;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        test::writeJpeg(test::testPicture(120, 90), h.site / name);
+    std::string truncated = readBytes(h.site / "b.jpg");
+    truncated.resize(truncated.size() * 2 / 3);
+    test::writeBytes(h.site / "b.jpg", truncated);
+    test::writeBytes(h.site / "d.jpg", "not a picture at all");
+    std::string markers = readBytes(h.site / "e.jpg");
+    for (std::size_t i = markers.size() / 2; i < markers.size() / 2 + 200; ++i)
+        markers[i] = static_cast<char>(0xFF);
+    test::writeBytes(h.site / "e.jpg", markers);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        originals[name] = readBytes(h.site / name);
+
+    ASSERT_TRUE(runCommand(Command::Lock, siteNodes(h.site, realFileSystem()), h.context()).empty());
+    EXPECT_EQ(h.messages.texts,
+              (std::vector<std::string>{
+                  "Cannot read Image Data from file.", "Failed to read JPG " + (h.site / "d.jpg").string(),
+                  "Cannot read Image Data from file.", "b.jpg is locked, stored whole in one tile",
+                  "d.jpg is locked, stored whole in one tile", "e.jpg is locked, stored whole in one tile"}));
+    for (const auto& [name, bytes] : originals) {
+        const auto keys = std::get<PageScriptKeys>(readPageScriptKeys(readBytes(h.site / (name + ".JS"))));
+        EXPECT_EQ(readBytes(h.site / "Tavrelfiles" / (decrypt(keys.scrambleKey, keys.scrambledTileKey) + ".jpg")),
+                  bytes)
+            << name;
     }
 }
 

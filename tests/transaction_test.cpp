@@ -224,8 +224,17 @@ TEST(FoldersTogether, FailedOrCrashedAtAnyChangeEveryFolderIsSound)
             done = done && names.empty();
         return done;
     };
-    for (const Command command : {Command::Lock, Command::Unlock}) {
-        const bool locked = command == Command::Unlock;
+    struct Run {
+        const char* what;
+        Command command;
+        bool locked;  // the pictures are locked first
+    };
+    // A lock of locked pictures locks them again with new keys, in groups
+    // that span the folders as well.
+    for (const Run each : {Run{"lock: ", Command::Lock, false}, Run{"unlock: ", Command::Unlock, true},
+                           Run{"relock: ", Command::Lock, true}}) {
+        const Command command = each.command;
+        const bool locked = each.locked;
         std::vector<ChangePoint> points;
         {
             EngineHarness h;
@@ -236,8 +245,8 @@ TEST(FoldersTogether, FailedOrCrashedAtAnyChangeEveryFolderIsSound)
         }
         for (const auto mode : {FaultInjector::Mode::Fail, FaultInjector::Mode::Crash}) {
             for (const auto& point : points) {
-                SCOPED_TRACE(std::string(locked ? "unlock: " : "lock: ")
-                             + (mode == FaultInjector::Mode::Fail ? "failed " : "crashed at ") + point.describe());
+                SCOPED_TRACE(std::string(each.what) + (mode == FaultInjector::Mode::Fail ? "failed " : "crashed at ")
+                             + point.describe());
                 EngineHarness h;
                 const auto tree = setUp(h, locked);
                 bool done = false;

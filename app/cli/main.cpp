@@ -161,7 +161,7 @@ std::vector<SiteFolder> listSiteFolders(const Request& request, Terminal& termin
         folders.push_back({root, {}});
         return folders;
     }
-    const SiteFolders site = siteFolders(root);
+    const SiteFolders site = siteFolders(root, realFileSystem());
     for (const auto& problem : site.unreadable) {
         terminal.warning(problem);
         complete = false;
@@ -301,7 +301,7 @@ void warnOfEmbeddingPages(const Request& request, const std::set<std::string>& u
     const fs::path root = siteFolderFrom(request.dir);
     std::vector<fs::path> folders;
     try {
-        folders = siteFolders(root).folders;
+        folders = siteFolders(root, realFileSystem()).folders;
     } catch (const Failure&) {
         return;
     }

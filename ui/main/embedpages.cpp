@@ -30,7 +30,7 @@ EmbedRun runOn(const std::filesystem::path& folder, const std::filesystem::path&
 {
     EmbedRun run;
     try {
-        const SiteFolders site = siteFolders(folder);
+        const SiteFolders site = siteFolders(folder, realFileSystem());
         std::vector<SiteLock> locks;
         if (!dryRun)
             locks = takeEmbedLocks(folder, site.folders, site.folders, programFolder, realFileSystem());

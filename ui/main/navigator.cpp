@@ -268,7 +268,7 @@ void tellOfEmbeddingPages(const std::filesystem::path& folder, const std::vector
         return;
     FileSystem& files = realFileSystem();
     try {
-        for (const auto& page : pagesEmbedding(folder, siteFolders(folder).folders, unlocked, files))
+        for (const auto& page : pagesEmbedding(folder, siteFolders(folder, files).folders, unlocked, files))
             messages.warning(stillEmbeddedNotice(page));
     } catch (const Failure&) {
         // A folder that cannot be listed has no page to tell of.

@@ -143,7 +143,7 @@ void SiteCheck::run(bool mend)
         // The link audit covers the folder and all below it: the pages of a
         // site link pictures across its folders.
         try {
-            const SiteFolders site = siteFolders(folder);
+            const SiteFolders site = siteFolders(folder, realFileSystem());
             outcome->problems.insert(outcome->problems.end(), site.unreadable.begin(), site.unreadable.end());
             outcome->audit = auditSite(folder, site.folders, realFileSystem());
         } catch (const Failure& failure) {

@@ -263,6 +263,23 @@ std::vector<std::string> FileSystem::listFiles(const fs::path& dir)
     return names;
 }
 
+std::vector<std::string> FileSystem::listFolders(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator entries(dir, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const auto& entry = *entries;
+        std::error_code kind;
+        if (entry.is_symlink(kind) || !entry.is_directory(kind))
+            continue;
+        names.push_back(entry.path().filename().string());
+    }
+    if (error)
+        throw fileFailure("cannot read %1: %2", dir, error.value() ? error.value() : EIO);
+    return names;
+}
+
 std::string FileSystem::readFile(const fs::path& path)
 {
     Descriptor in(openFile(path, O_RDONLY));

@@ -31,6 +31,11 @@ public:
     // Throws when the folder cannot be read.
     std::vector<std::string> listFiles(const fs::path& dir);
 
+    // Names (not paths) of the folders directly inside dir, unsorted, hidden
+    // ones included; a symbolic link to a folder is not one of them.
+    // Throws "cannot read DIR: CAUSE" when the folder cannot be read.
+    std::vector<std::string> listFolders(const fs::path& dir);
+
     // Whole content of a file. Throws when it cannot be read.
     std::string readFile(const fs::path& path);
 

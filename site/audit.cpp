@@ -175,10 +175,9 @@ std::optional<std::string> baseFolderOf(std::string_view page, std::string_view 
     return siteTarget(base, folder);
 }
 
-SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders)
+SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders, FileSystem& files)
 {
     SiteAudit audit;
-    FileSystem& files = realFileSystem();
 
     // Locked pictures by lower-case site path, and the files to audit.
     std::set<std::string> locked;

@@ -17,6 +17,7 @@
 namespace tavrel {
 
 namespace fs = std::filesystem;
+class FileSystem;
 
 struct AuditFinding {
     std::string file;       // site path of the referring file, "sub/page.htm"
@@ -33,8 +34,8 @@ struct SiteAudit {
 
 // Audits every .htm, .html, .php, .css and .js file in folders (paths
 // relative to root, as siteFolders lists them). Locked pictures are looked
-// for in the same folders.
-SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders);
+// for in the same folders. Reads through files.
+SiteAudit auditSite(const fs::path& root, const std::vector<fs::path>& folders, FileSystem& files);
 
 // The finding as one line:
 //   "FILE:LINE: NAME is locked; link its protected page NAME.htm instead"

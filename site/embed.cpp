@@ -488,9 +488,8 @@ SourceKind kindOfName(const std::string& file)
 }  // namespace
 
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<Message>& problems)
+                                std::vector<Message>& problems, FileSystem& files)
 {
-    FileSystem& files = realFileSystem();
     LockedPictures locked;
     for (const auto& folder : folders) {
         const fs::path dir = folder.empty() ? root : root / folder;
@@ -826,7 +825,7 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
                    const std::vector<fs::path>& siteFolders, bool undo, bool dryRun, FileSystem& files)
 {
     EmbedRun run;
-    const LockedPictures locked = lockedPicturesOf(root, siteFolders, run.problems);
+    const LockedPictures locked = lockedPicturesOf(root, siteFolders, run.problems, files);
     std::set<std::string> classic;
     std::set<std::string> placeholders;  // site paths of the pictures whose placeholders are named
     std::vector<PageChange> changes;
@@ -955,9 +954,8 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
 
 std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs::path>& pageFolders,
                                      const std::vector<fs::path>& siteFolders, const fs::path& programFolder,
-                                     std::chrono::milliseconds patience)
+                                     FileSystem& files, std::chrono::milliseconds patience)
 {
-    FileSystem& files = realFileSystem();
     std::set<fs::path> folders;
     for (const auto& folder : pageFolders)
         folders.insert(folder.empty() ? root : root / folder);
@@ -975,9 +973,8 @@ std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs:
 }
 
 std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<fs::path>& folders,
-                                        const std::set<std::string>& pictures)
+                                        const std::set<std::string>& pictures, FileSystem& files)
 {
-    FileSystem& files = realFileSystem();
     std::vector<std::string> found;
     std::set<std::string> lowered;
     for (const auto& picture : pictures)

@@ -30,6 +30,8 @@
 
 namespace tavrel {
 
+class FileSystem;
+
 // A locked picture of the site, by the lower-case site path of its name.
 struct LockedPicture {
     std::string path;         // its site path as listed
@@ -40,9 +42,9 @@ struct LockedPicture {
 using LockedPictures = std::map<std::string, LockedPicture>;
 
 // The locked pictures of folders (paths relative to root, as siteFolders
-// lists them); what cannot be read goes to problems.
+// lists them), read through files; what cannot be read goes to problems.
 LockedPictures lockedPicturesOf(const fs::path& root, const std::vector<fs::path>& folders,
-                                std::vector<Message>& problems);
+                                std::vector<Message>& problems, FileSystem& files);
 
 // One change to a text: bytes [start, end) become replacement.
 struct TextEdit {
@@ -96,8 +98,6 @@ Message adviceLine(const EmbedAdvice& advice);
 // True for a page embed edits: .htm and .html, not a protected page.
 bool isEmbeddablePage(const std::string& name, std::string_view text);
 
-class FileSystem;
-
 // A run of embed (or of its undo) over the pages of pageFolders, with the
 // locked pictures of siteFolders (both relative to root).
 struct EmbedRun {
@@ -122,12 +122,12 @@ EmbedRun embedSite(const fs::path& root, const std::vector<fs::path>& pageFolder
 // naming the folder when another Tavrel still holds one after patience.
 std::vector<SiteLock> takeEmbedLocks(const fs::path& root, const std::vector<fs::path>& pageFolders,
                                      const std::vector<fs::path>& siteFolders, const fs::path& programFolder,
-                                     std::chrono::milliseconds patience = siteLockPatience);
+                                     FileSystem& files, std::chrono::milliseconds patience = siteLockPatience);
 
 // The pages of folders whose embedded tags show or link to one of pictures
-// (site paths), as "page: picture".
+// (site paths), as "page: picture", read through files.
 std::vector<std::string> pagesEmbedding(const fs::path& root, const std::vector<fs::path>& folders,
-                                        const std::set<std::string>& pictures);
+                                        const std::set<std::string>& pictures, FileSystem& files);
 
 // What an unlock tells of a page that pagesEmbedding found ("page: picture").
 Message stillEmbeddedNotice(const std::string& pageAndPicture);

@@ -3,11 +3,10 @@
 
 #include "engine/pagefiles.h"
 #include "platform/failure.h"
+#include "platform/filesystem.h"
 #include "platform/names.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 namespace tavrel {
 
@@ -20,31 +19,19 @@ bool passedOver(const std::string& name)
 
 // The sub-folders of folder that the walk enters, sorted as the navigator
 // sorts names. Throws Failure when folder cannot be listed.
-std::vector<std::string> subFolders(const fs::path& folder)
+std::vector<std::string> subFolders(FileSystem& files, const fs::path& folder)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const auto& entry = *entries;
-        std::error_code kind;
-        if (entry.is_symlink(kind) || !entry.is_directory(kind))
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (!passedOver(name))
-            names.push_back(name);
-    }
-    if (error)
-        throw fileFailure("cannot read %1: %2", folder, error.value() ? error.value() : EIO);
+    std::vector<std::string> names = files.listFolders(folder);
+    names.erase(std::remove_if(names.begin(), names.end(), passedOver), names.end());
     std::sort(names.begin(), names.end(), nameBefore);
     return names;
 }
 
-void walk(const fs::path& root, const fs::path& relative, SiteFolders& site)
+void walk(FileSystem& files, const fs::path& root, const fs::path& relative, SiteFolders& site)
 {
     std::vector<std::string> names;
     try {
-        names = subFolders(relative.empty() ? root : root / relative);
+        names = subFolders(files, relative.empty() ? root : root / relative);
     } catch (const Failure& failure) {
         if (relative.empty())
             throw;
@@ -54,17 +41,17 @@ void walk(const fs::path& root, const fs::path& relative, SiteFolders& site)
     for (const auto& name : names) {
         const fs::path child = relative.empty() ? fs::path(name) : relative / name;
         site.folders.push_back(child);
-        walk(root, child, site);
+        walk(files, root, child, site);
     }
 }
 
 }  // namespace
 
-SiteFolders siteFolders(const fs::path& root)
+SiteFolders siteFolders(const fs::path& root, FileSystem& files)
 {
     SiteFolders site;
     site.folders.emplace_back();
-    walk(root, {}, site);
+    walk(files, root, {}, site);
     return site;
 }
 

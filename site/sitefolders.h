@@ -12,6 +12,7 @@
 namespace tavrel {
 
 namespace fs = std::filesystem;
+class FileSystem;
 
 struct SiteFolders {
     // Paths relative to the site folder, the site folder itself (an empty
@@ -27,8 +28,8 @@ struct SiteFolders {
 // folders (names starting with a dot) and symbolic links to folders: a link
 // either leads out of the site or to a folder the walk reaches anyway, and
 // working on one folder twice would relock its pictures. Throws Failure when
-// root itself cannot be read.
-SiteFolders siteFolders(const fs::path& root);
+// root itself cannot be read. Lists through files.
+SiteFolders siteFolders(const fs::path& root, FileSystem& files);
 
 // "sub/photo.jpg" for name in the folder at relative path folder ("" for the
 // site folder itself): how results of a walk name a file, with "/" between

@@ -304,9 +304,8 @@ std::vector<VerifyFinding> verifyFolder(FileSystem& files, const fs::path& folde
 }
 
 SiteVerification verifySite(const fs::path& root, const std::vector<fs::path>& folders, const fs::path& programFolder,
-                            bool repair, MessageSink& messages, std::chrono::milliseconds patience)
+                            bool repair, MessageSink& messages, FileSystem& files, std::chrono::milliseconds patience)
 {
-    FileSystem& files = realFileSystem();
     SiteVerification result;
     for (const auto& relative : folders) {
         const fs::path folder = relative.empty() ? root : root / relative;

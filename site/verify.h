@@ -92,9 +92,10 @@ std::vector<VerifyFinding> verifyFolder(FileSystem& files, const fs::path& folde
 // siteFolders lists them), each under its site lock, waiting up to patience
 // for another command on it. What the repair did is told through messages,
 // prefixed by the folder's path in a walk ("gallery: ..."), besides the
-// repaired findings. Never throws a Failure: a folder that cannot be checked
-// is a problem.
+// repaired findings. Reads and repairs through files. Never throws a Failure:
+// a folder that cannot be checked is a problem.
 SiteVerification verifySite(const fs::path& root, const std::vector<fs::path>& folders, const fs::path& programFolder,
-                            bool repair, MessageSink& messages, std::chrono::milliseconds patience = siteLockPatience);
+                            bool repair, MessageSink& messages, FileSystem& files,
+                            std::chrono::milliseconds patience = siteLockPatience);
 
 }  // namespace tavrel

@@ -221,7 +221,7 @@ TEST(Verify, RepairFinishesALockThatStoppedBeforeItsBackup)
     EXPECT_EQ(found, (Lines{"p.gif: the picture stands beside its protected page p.gif.htm (repairable)",
                             "p.gif: its backup " + backup.string() + " is missing"}));
 
-    const SiteVerification result = verifySite(h.site, {fs::path()}, h.program, true, h.messages);
+    const SiteVerification result = verifySite(h.site, {fs::path()}, h.program, true, h.messages, realFileSystem());
     EXPECT_TRUE(result.sound());
     EXPECT_EQ(result.findings.size(), 0u) << result.findings.front().message.text();
     EXPECT_EQ(result.repaired.size(), 2u);

@@ -161,7 +161,7 @@ std::vector<SiteFolder> listSiteFolders(const Request& request, Terminal& termin
         folders.push_back({root, {}});
         return folders;
     }
-    const SiteFolders site = siteFolders(root);
+    const SiteFolders site = siteFolders(root, realFileSystem());
     for (const auto& problem : site.unreadable) {
         terminal.warning(problem);
         complete = false;
@@ -301,11 +301,11 @@ void warnOfEmbeddingPages(const Request& request, const std::set<std::string>& u
     const fs::path root = siteFolderFrom(request.dir);
     std::vector<fs::path> folders;
     try {
-        folders = siteFolders(root).folders;
+        folders = siteFolders(root, realFileSystem()).folders;
     } catch (const Failure&) {
         return;
     }
-    for (const auto& page : pagesEmbedding(root, folders, unlocked))
+    for (const auto& page : pagesEmbedding(root, folders, unlocked, realFileSystem()))
         terminal.warning(stillEmbeddedNotice(page));
 }
 
@@ -329,7 +329,8 @@ int embed(const Request& request, const fs::path& programFolder)
     std::vector<SiteLock> siteLocks;
     if (!request.dryRun) {
         try {
-            siteLocks = takeEmbedLocks(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, programFolder);
+            siteLocks = takeEmbedLocks(siteFolderFrom(request.dir), pageFolderPaths, siteFolderPaths, programFolder,
+                                       realFileSystem());
         } catch (const Failure& failure) {
             terminal.warning(failure.message());
             return exitNotDone;
@@ -463,7 +464,7 @@ int audit(Request request, const fs::path& programFolder)
     std::vector<fs::path> folders;
     for (const auto& folder : openSiteFolders(request, programFolder, terminal, complete))
         folders.push_back(folder.relative);
-    const SiteAudit result = auditSite(siteFolderFrom(request.dir), folders);
+    const SiteAudit result = auditSite(siteFolderFrom(request.dir), folders, realFileSystem());
     for (const auto& problem : result.problems)
         terminal.warning(problem);
     if (!request.quiet) {
@@ -498,7 +499,8 @@ int verify(const Request& request, const fs::path& programFolder)
     for (const auto& folder : listSiteFolders(request, terminal, complete))
         folders.push_back(folder.relative);
     const fs::path root = siteFolderFrom(request.dir);
-    const SiteVerification result = verifySite(root, folders, programFolder, request.repair, terminal);
+    const SiteVerification result =
+        verifySite(root, folders, programFolder, request.repair, terminal, realFileSystem());
     for (const auto& problem : result.problems)
         terminal.warning(problem);
     const bool sound = complete && result.sound();

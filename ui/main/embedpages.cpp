@@ -30,10 +30,10 @@ EmbedRun runOn(const std::filesystem::path& folder, const std::filesystem::path&
 {
     EmbedRun run;
     try {
-        const SiteFolders site = siteFolders(folder);
+        const SiteFolders site = siteFolders(folder, realFileSystem());
         std::vector<SiteLock> locks;
         if (!dryRun)
-            locks = takeEmbedLocks(folder, site.folders, site.folders, programFolder);
+            locks = takeEmbedLocks(folder, site.folders, site.folders, programFolder, realFileSystem());
         run = embedSite(folder, site.folders, site.folders, undo, dryRun, realFileSystem());
         run.problems.insert(run.problems.end(), site.unreadable.begin(), site.unreadable.end());
     } catch (const Failure& failure) {

@@ -6,6 +6,7 @@
 #include "engine/fileset.h"
 #include "engine/sitelisting.h"
 #include "platform/failure.h"
+#include "platform/filesystem.h"
 #include "platform/names.h"
 #include "site/embed.h"
 #include "site/sitefolders.h"
@@ -265,8 +266,9 @@ void tellOfEmbeddingPages(const std::filesystem::path& folder, const std::vector
     }
     if (unlocked.empty())
         return;
+    FileSystem& files = realFileSystem();
     try {
-        for (const auto& page : pagesEmbedding(folder, siteFolders(folder).folders, unlocked))
+        for (const auto& page : pagesEmbedding(folder, siteFolders(folder, files).folders, unlocked, files))
             messages.warning(stillEmbeddedNotice(page));
     } catch (const Failure&) {
         // A folder that cannot be listed has no page to tell of.

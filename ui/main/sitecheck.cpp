@@ -1,6 +1,7 @@
 #include "ui/main/sitecheck.h"
 
 #include "platform/failure.h"
+#include "platform/filesystem.h"
 #include "site/audit.h"
 #include "site/sitefolders.h"
 #include "ui/common/coremessages.h"
@@ -137,14 +138,14 @@ void SiteCheck::run(bool mend)
     auto outcome = std::make_shared<Outcome>();
     const auto work = [folder = folder_, programFolder = programFolder_, mend, outcome] {
         SaidLines said;
-        outcome->verification = verifySite(folder, {fs::path()}, programFolder, mend, said);
+        outcome->verification = verifySite(folder, {fs::path()}, programFolder, mend, said, realFileSystem());
         outcome->said = said.lines;
         // The link audit covers the folder and all below it: the pages of a
         // site link pictures across its folders.
         try {
-            const SiteFolders site = siteFolders(folder);
+            const SiteFolders site = siteFolders(folder, realFileSystem());
             outcome->problems.insert(outcome->problems.end(), site.unreadable.begin(), site.unreadable.end());
-            outcome->audit = auditSite(folder, site.folders);
+            outcome->audit = auditSite(folder, site.folders, realFileSystem());
         } catch (const Failure& failure) {
             outcome->problems.push_back(failure.message());
         } catch (const std::exception& error) {

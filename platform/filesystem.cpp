@@ -255,11 +255,15 @@ std::vector<std::string> FileSystem::listFiles(const fs::path& dir)
     if (error)
         throw fileFailure("cannot read the folder %1: %2", dir, error.value());
     std::vector<std::string> names;
-    for (const auto& entry : entries) {
+    // Stepping on may fail too (a failing disk or share): the same Failure
+    // as at the start, not the library's own exception.
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError))
-            names.push_back(entry.path().filename().string());
+        if (entries->is_regular_file(typeError))
+            names.push_back(entries->path().filename().string());
     }
+    if (error)
+        throw fileFailure("cannot read the folder %1: %2", dir, error.value() ? error.value() : EIO);
     return names;
 }
 

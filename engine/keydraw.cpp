@@ -12,6 +12,9 @@ namespace {
 // Every draw is cheap; this many end in a few milliseconds, and a folder
 // where that many miss has no room worth waiting for.
 constexpr int drawsAllowed = 20000;
+// The expected number of acceptable keys among drawsAllowed draws below
+// which drawing is not worth its cost.
+constexpr double hopelessDraws = 0.01;
 
 std::string stemOf(const std::string& fileName)
 {
@@ -79,10 +82,18 @@ std::optional<DrawnKeys> drawKeys(int keyLength, std::size_t tiles, const TakenN
     keys.scrambleKey =
         random.digits(keyLength > 0 ? std::min(static_cast<std::size_t>(keyLength), longestDrawnScrambleKey) : 0);
     const std::size_t length = tileKeyLength / std::max<std::size_t>(tiles, 1);
-    // Too few free names of this length for the tiles: no draw can succeed.
     if (length < 19) {
         const double names = std::pow(10.0, static_cast<double>(length));
-        if (names - static_cast<double>(taken.countOfLength(length)) < static_cast<double>(tiles))
+        const double free = names - static_cast<double>(taken.countOfLength(length));
+        // Too few free names of this length for the tiles: no draw can succeed.
+        if (free < static_cast<double>(tiles))
+            return std::nullopt;
+        // A draw finds its tiles free about (free / names)^tiles of the time.
+        // Beside a crowded tile folder (400 pictures of 16 tiles take 64% of
+        // the 4-digit names) all the draws allowed would find free names
+        // less than once a hundred times: spare the lock their cost and let
+        // it take a coarser slicing at once.
+        if (tiles > 1 && drawsAllowed * std::pow(free / names, static_cast<double>(tiles)) < hopelessDraws)
             return std::nullopt;
     }
     const std::string operations = scrambleOperations(keys.scrambleKey);

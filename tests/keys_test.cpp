@@ -161,6 +161,30 @@ TEST(KeyDraw, AFolderWithoutRoomForTheSlicingEndsTheDraw)
         nearlyFull.add(std::string(4 - name.size(), '0') + name + ".jpg");
     }
     EXPECT_FALSE(drawKeys(10, 16, nearlyFull, random));
+
+    // Beside 400 pictures of 16 tiles (6400 of the 4-digit names taken) a
+    // draw of 16 free names is hopeless: the draw gives up before drawing
+    // any tile key, so the generator has given the scramble key only.
+    TakenNames crowdedBy400;
+    for (int n = 0; n < 6400; ++n) {
+        std::string name = std::to_string(n * 10000 / 6400);
+        crowdedBy400.add(std::string(4 - name.size(), '0') + name + ".jpg");
+    }
+    RandomGenerator drawing(11);
+    RandomGenerator scrambleKeyOnly(11);
+    scrambleKeyOnly.digits(10);
+    EXPECT_FALSE(drawKeys(10, 16, crowdedBy400, drawing));
+    EXPECT_EQ(drawing.digits(64), scrambleKeyOnly.digits(64)) << "tile keys were drawn in vain";
+    RandomGenerator coarser(11);
+    EXPECT_TRUE(drawKeys(10, 8, crowdedBy400, coarser)) << "8-digit names are all free";
+    // A quarter of the names taken leaves 16 tiles room: drawn as before.
+    TakenNames quarter;
+    for (int n = 0; n < 2500; ++n) {
+        std::string name = std::to_string(4 * n);
+        quarter.add(std::string(4 - name.size(), '0') + name + ".jpg");
+    }
+    RandomGenerator roomy(13);
+    EXPECT_TRUE(drawKeys(10, 16, quarter, roomy));
 }
 
 TEST(KeyDraw, KeyLengthBelowOneGivesAnEmptyScrambleKey)

@@ -8,10 +8,10 @@
 
 #include "engine/engine.h"
 #include "engine/keydraw.h"
+#include "engine/sitelisting.h"
 
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace tavrel {
@@ -27,18 +27,6 @@ struct PictureOutcome {
 // Asked before the work on picture index of the group starts; false stops
 // the group there: that picture and those after it are not started.
 using BeforePicture = std::function<bool(std::size_t index)>;
-
-// The names in use in a site folder and its tile folder, read once for a
-// whole command and kept up to date by the groups of its locks, so that a
-// batch never reads its folders again picture after picture.
-struct FolderNames {
-    bool read = false;
-    TakenNames tiles;                             // names taken in the tile folder
-    std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
-
-    // Reads the names of the context's folders, unless read already.
-    void readOnce(const EngineContext& context);
-};
 
 // Tells each picture of a group in its turn (BeforePicture) and keeps to a
 // stop once one is asked for.

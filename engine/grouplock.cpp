@@ -409,7 +409,6 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                     cut.decoded.wait();
             }
             ahead.reset();
-            releaseLastSurface();  // this lock begins: the last one's pixels go
             auto pace = std::make_shared<DecodePace>();
             cut.nextDecode = CutPacer(pace);
             for (std::size_t j = i + 1; j < locks.size(); ++j) {

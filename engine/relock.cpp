@@ -85,7 +85,6 @@ std::vector<fs::path> writeRelock(PictureRelock& relock, const EngineContext& co
         cut.cols = relock.cut.cols;
     }
     const std::string extension(tileExtension(cut.format));
-    releaseLastSurface();
     MosaicOutcome mosaic = runMosaicStage(std::move(cut), relock.keys.tileKey, context);
     std::vector<fs::path> written;
     try {

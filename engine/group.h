@@ -21,7 +21,8 @@ struct PictureOutcome {
     bool started = false;  // false: left as it was, because the group was stopped
     bool done = false;     // locked (or unlocked) now
     Message failure;       // why not, when it failed; empty when the engine has
-                           // already told the user (a missing backup)
+                           // already told the user (a missing backup, unless
+                           // FolderPictures::tellMissingBackup is false)
 };
 
 // Asked before the work on picture index of the group starts; false stops
@@ -68,6 +69,11 @@ struct FolderPictures {
     const EngineContext* context = nullptr;
     std::vector<LockRequest> requests;
     FolderNames* names = nullptr;  // as for lockGroup
+    // A picture without a backup, which relockFolders and unlockFolders
+    // leave as it is: true tells "Can't backup file because backup directory
+    // has been damaged" to the context's messages (the outcome has no
+    // failure); false makes that message the outcome's failure, untold.
+    bool tellMissingBackup = true;
 };
 
 // lockGroup over the pictures of several site folders (their sites opened

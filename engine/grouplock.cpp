@@ -595,12 +595,13 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     return outcomes();
 }
 
-bool lockpicture(const LockRequest& request, const EngineContext& context)
+void lockpicture(const LockRequest& request, const EngineContext& context)
 {
+    FolderPictures only{&context, {request}, nullptr};
+    only.tellMissingBackup = false;
     const PictureOutcome outcome =
-        request.locked ? relockGroup({request}, context).front() : lockGroup({request}, context).front();
+        request.locked ? relockFolders({only}).front().front() : lockFolders({only}).front().front();
     if (!outcome.failure.empty())
         throw Failure(outcome.failure);
-    return outcome.done;
 }
 }  // namespace tavrel

@@ -36,13 +36,17 @@ struct PictureRelock {
 };
 
 // The old tiles, the cut and the keys of one picture; nothing is written.
-// False after the message about a missing backup.
-bool planRelock(PictureRelock& relock, const EngineContext& context, TakenNames& taken)
+// False after the message about a missing backup; with tellMissingBackup
+// false, that message is thrown as a Failure instead.
+bool planRelock(PictureRelock& relock, const EngineContext& context, TakenNames& taken, bool tellMissingBackup)
 {
     FileSystem& files = context.files;
     const PictureFiles& set = relock.set;
     if (!files.isRegularFile(set.backup)) {
-        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
+        const Message missing("Can't backup file because backup directory has been damaged");
+        if (!tellMissingBackup)
+            throw Failure(missing);
+        context.messages.warning(missing);
         return false;
     }
     relock.entry.operation = Operation::Relock;
@@ -133,6 +137,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
         FolderNames* names = nullptr;
         JournalRecord record;
         bool cleanEnd = true;
+        bool tellMissingBackup = true;
         std::optional<Message> failure;  // why none of its pictures can be relocked
     };
     std::vector<Folder> state(folders.size());
@@ -141,6 +146,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
         Folder& folder = state[f];
         folder.context = folders[f].context;
         folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
+        folder.tellMissingBackup = folders[f].tellMissingBackup;
         folder.record = JournalRecord{{}, folder.context->workingfolder, {}};
         for (const auto& request : folders[f].requests) {
             PictureRelock relock;
@@ -175,7 +181,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
         try {
             if (folder.failure)
                 throw Failure(*folder.failure);
-            if (planRelock(relock, *folder.context, folder.names->tiles))
+            if (planRelock(relock, *folder.context, folder.names->tiles, folder.tellMissingBackup))
                 folder.record.entries.push_back(relock.entry);
             else
                 relock.outcome.started = true;  // told already; nothing changed

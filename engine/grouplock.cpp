@@ -325,8 +325,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
         } catch (const std::exception& error) {
             // This folder's pictures are not started; the others go on.
             if (!folder.record.file.empty()) {
-                std::error_code ignored;
-                fs::remove(folder.record.file, ignored);
+                removeLeftover(folder.record.file);
             }
             folder.record.entries.clear();
             for (auto& lock : locks) {
@@ -500,8 +499,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     const auto dropSums = [&] {
         for (auto& folder : state) {
             if (folder.sums) {
-                std::error_code ignored;
-                fs::remove(*folder.sums, ignored);
+                removeLeftover(*folder.sums);
                 folder.sums.reset();
             }
         }

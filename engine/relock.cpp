@@ -231,8 +231,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
             anyStarts = true;
         } catch (const std::exception& error) {
             if (!folder.record.file.empty()) {
-                std::error_code ignored;
-                fs::remove(folder.record.file, ignored);
+                removeLeftover(folder.record.file);
             }
             folder.record.entries.clear();
             failPlanned(error, &folder);
@@ -273,8 +272,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
     const auto undo = [&](PictureRelock& relock, const std::exception& error) {
         relock.outcome.failure = failureMessage(error);
         if (relock.script) {
-            std::error_code ignored;
-            fs::remove(*relock.script, ignored);
+            removeLeftover(*relock.script);
             relock.script.reset();
         }
         Folder& folder = state[relock.folder];

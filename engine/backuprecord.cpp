@@ -142,11 +142,7 @@ BackupState checkBackup(FileSystem& files, const fs::path& backup, const std::op
         return BackupState::Missing;
     if (!sum)
         return BackupState::Unchecked;
-    std::error_code error;
-    const auto size = fs::file_size(backup, error);
-    if (error)
-        throw fileFailure("cannot read %1: %2", backup, error.value());
-    if (size != sum->size)
+    if (fileSize(backup) != sum->size)
         return BackupState::Changed;
     return sha256Hex(files.readFile(backup)) == sum->sha256 ? BackupState::Same : BackupState::Changed;
 }

@@ -56,22 +56,22 @@ void checktilefolder(const EngineContext& context);
 // Locks one picture. An unlocked picture is refused when its protected page
 // or a page script of its name (in any case) is already in the folder. A
 // locked one is locked again with new keys, cut from its backup; its old
-// lock stays whole until the new one is complete. Returns true when the
-// picture is locked; false when a relock finds no backup (after the message
-// "Can't backup file because backup directory has been damaged"; nothing
-// written). Throws Failure for any other failure, after undoing what this
-// lock did (what cannot be undone now is undone by the next recovery).
-bool lockpicture(const LockRequest& request, const EngineContext& context);
+// lock stays whole until the new one is complete. Returns when the picture
+// is locked. Throws Failure when it is not: "Can't backup file because backup
+// directory has been damaged" when a relock finds no backup (nothing
+// written); for any other failure, after undoing what this lock did (what
+// cannot be undone now is undone by the next recovery).
+void lockpicture(const LockRequest& request, const EngineContext& context);
 
 // Unlocks one picture: copies it back from the backup, removes the page (the
 // point from which it is unlocked), then the script and the tiles of the
-// slicing and extension the script records. Returns true when the picture is
-// unlocked (or was not locked); false after the message "Can't backup file
-// because backup directory has been damaged" when there is no backup, with
-// nothing changed. A damaged page script is reported and its tiles left
-// alone; the picture is still restored. Throws Failure when a different file
-// of the picture's name is already in the site folder (nothing changed) or a
-// file operation fails (after undoing what it can).
-bool unlockpicture(const LockRequest& request, const EngineContext& context);
+// slicing and extension the script records. Returns when the picture is
+// unlocked (or was not locked). A damaged page script is reported and its
+// tiles left alone; the picture is still restored. Throws Failure when it is
+// not: "Can't backup file because backup directory has been damaged" when
+// there is no backup, or a different file of the picture's name is already
+// in the site folder (nothing changed in either case), or a file operation
+// fails (after undoing what it can).
+void unlockpicture(const LockRequest& request, const EngineContext& context);
 
 }  // namespace tavrel

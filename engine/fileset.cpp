@@ -142,19 +142,18 @@ bool isTileFileName(std::string_view name)
 std::optional<Message> tileFolderRefusal(const fs::path& siteFolder)
 {
     const fs::path folder = tileFolderOf(siteFolder);
-    std::error_code error;
-    const auto status = fs::symlink_status(folder, error);
-    if (error || !fs::exists(status) || fs::is_directory(status))
+    const EntryKind kind = entryKind(folder);
+    if (kind == EntryKind::None || kind == EntryKind::Folder)
         return std::nullopt;
-    if (fs::is_symlink(status)) {
-        const fs::path target = fs::read_symlink(folder, error);
-        if (error)
+    if (kind == EntryKind::Link) {
+        const auto target = linkTarget(folder);
+        if (!target)
             return Message("the tile folder %1 is a link: Tavrel never writes or removes tiles through a link; put a "
                            "folder of its own in its place",
                            displayPath(folder));
         return Message("the tile folder %1 is a link to %2: Tavrel never writes or removes tiles through a link; put "
                        "a folder of its own in its place",
-                       displayPath(folder), displayPath(target));
+                       displayPath(folder), displayPath(*target));
     }
     return Message("%1 is a file, not a tile folder: Tavrel never writes tiles in its place; rename or move it",
                    displayPath(folder));

@@ -8,10 +8,10 @@
 
 #include "engine/engine.h"
 #include "engine/keydraw.h"
+#include "engine/sitelisting.h"
 
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace tavrel {
@@ -21,24 +21,13 @@ struct PictureOutcome {
     bool started = false;  // false: left as it was, because the group was stopped
     bool done = false;     // locked (or unlocked) now
     Message failure;       // why not, when it failed; empty when the engine has
-                           // already told the user (a missing backup)
+                           // already told the user (a missing backup, unless
+                           // FolderPictures::tellMissingBackup is false)
 };
 
 // Asked before the work on picture index of the group starts; false stops
 // the group there: that picture and those after it are not started.
 using BeforePicture = std::function<bool(std::size_t index)>;
-
-// The names in use in a site folder and its tile folder, read once for a
-// whole command and kept up to date by the groups of its locks, so that a
-// batch never reads its folders again picture after picture.
-struct FolderNames {
-    bool read = false;
-    TakenNames tiles;                             // names taken in the tile folder
-    std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
-
-    // Reads the names of the context's folders, unless read already.
-    void readOnce(const EngineContext& context);
-};
 
 // Tells each picture of a group in its turn (BeforePicture) and keeps to a
 // stop once one is asked for.
@@ -80,6 +69,11 @@ struct FolderPictures {
     const EngineContext* context = nullptr;
     std::vector<LockRequest> requests;
     FolderNames* names = nullptr;  // as for lockGroup
+    // A picture without a backup, which relockFolders and unlockFolders
+    // leave as it is: true tells "Can't backup file because backup directory
+    // has been damaged" to the context's messages (the outcome has no
+    // failure); false makes that message the outcome's failure, untold.
+    bool tellMissingBackup = true;
 };
 
 // lockGroup over the pictures of several site folders (their sites opened

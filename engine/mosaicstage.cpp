@@ -15,11 +15,6 @@ namespace tavrel {
 
 namespace {
 
-// The surface of the last lock; the memory of its pixels goes back to the
-// system band by band as its tiles are written.
-std::shared_ptr<cDIBSection> surfaceOfLastLock;
-MosaicPlan planOfLastMosaic;
-
 // The cut is decided from the header; a picture that is not cut is only
 // checked: its data is read to the end as a decode at an eighth of its size
 // would, with that decode's messages, but no pixel is made unless the check
@@ -75,11 +70,10 @@ bool toBeCut(const ProtectionOptions& options, std::int32_t width, std::int32_t 
 void planCut(MosaicOutcome& outcome, const MosaicCut& cut, std::int32_t width, std::int32_t height,
              const std::string& tileKey, const EngineContext& context)
 {
-    planOfLastMosaic = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
+    outcome.plan = planmosaic(width, height, cut.cols, cut.rows, tileKey, context.random);
     outcome.rows = cut.rows;
     outcome.cols = cut.cols;
-    outcome.plan = planOfLastMosaic;
-    outcome.tiles = tileFiles(planOfLastMosaic, cut.format, tileFolderOf(context.workingfolder));
+    outcome.tiles = tileFiles(outcome.plan, cut.format, tileFolderOf(context.workingfolder));
 }
 
 // Runs cut; when it fails, removes whatever bears the names of the tiles
@@ -133,7 +127,7 @@ MosaicOutcome cutGeneral(const MosaicCut& cut, const std::string& bytes, const s
     planCut(outcome, cut, shown.pixels.width(), shown.pixels.height(), tileKey, context);
     outcome.opaque = isOpaque(shown.pixels);
     cutOrCleanUp(outcome, context, [&] {
-        cutPicture(shown, planOfLastMosaic, tileFolderOf(context.workingfolder), context.options.JpegQuality);
+        cutPicture(shown, outcome.plan, tileFolderOf(context.workingfolder), context.options.JpegQuality);
     });
     return outcome;
 }
@@ -199,7 +193,6 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
                            const TileWriter& write)
 {
     MosaicOutcome outcome;
-    surfaceOfLastLock = std::make_shared<cDIBSection>();
     if (cut.check.valid()) {
         outcome.pendingCheck = std::move(cut.check);
         return outcome;
@@ -232,19 +225,22 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
         outcome.unreadable = true;
         return outcome;
     }
-    surfaceOfLastLock = std::move(decoded.surface);
+    // The stage holds the decoded picture while it cuts it; the memory of its
+    // pixels goes back to the system band by band as its tiles are written,
+    // and the rest when the stage returns.
+    const std::shared_ptr<cDIBSection> surface = std::move(decoded.surface);
 
     planCut(outcome, cut, width, height, tileKey, context);
     outcome.opaque = true;  // a JPEG has no transparency
     // Each band's memory goes as soon as its tiles are stored, and the next
     // picture of the batch may decode as much more.
     const BandsStored stored = [&](std::int32_t memoryRows) {
-        surfaceOfLastLock->GiveBackRowsBelow(memoryRows);
-        cut.nextDecode.reached(static_cast<double>(memoryRows) / surfaceOfLastLock->Height());
+        surface->GiveBackRowsBelow(memoryRows);
+        cut.nextDecode.reached(static_cast<double>(memoryRows) / surface->Height());
     };
     cutOrCleanUp(outcome, context, [&] {
-        surfaceOfLastLock->partager(planOfLastMosaic, context.workingfolder, context.options.JpegQuality, write,
-                                    decoded.profile, stored);
+        surface->partager(outcome.plan, context.workingfolder, context.options.JpegQuality, write, decoded.profile,
+                          stored);
     });
     return outcome;
 }
@@ -377,11 +373,6 @@ bool finishCheck(MosaicOutcome& outcome, MessageSink& messages)
     for (const auto& text : texts)
         messages.warning(text);
     return outcome.unreadable || !texts.empty();
-}
-
-void releaseLastSurface()
-{
-    surfaceOfLastLock.reset();
 }
 
 }  // namespace tavrel

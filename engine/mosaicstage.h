@@ -105,9 +105,4 @@ MosaicOutcome runMosaicStage(PictureFormat format, const std::string& name, cons
 MosaicOutcome runMosaicStage(const LockRequest& request, const std::string& tileKey, const EngineContext& context,
                              const TileWriter& write = {});
 
-// Lets the surface of the last lock go when the next lock begins,
-// before that lock reads its picture, so that a batch holds no more decoded
-// pictures than it works on.
-void releaseLastSurface();
-
 }  // namespace tavrel

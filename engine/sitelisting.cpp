@@ -63,4 +63,14 @@ LockRequest requestFor(const NavigatorNode& node)
     return LockRequest{node.text, node.locked, jpeg};
 }
 
+void FolderNames::readOnce(const EngineContext& context)
+{
+    if (read)
+        return;
+    tiles = TakenNames::of(context.files, tileFolderOf(context.workingfolder));
+    for (const auto& file : context.files.listFiles(context.workingfolder))
+        siteLowered.insert(lowerAscii(file));
+    read = true;
+}
+
 }  // namespace tavrel

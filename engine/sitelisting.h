@@ -5,8 +5,10 @@
 // sorted by name without regard to case.
 
 #include "engine/engine.h"
+#include "engine/keydraw.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tavrel {
@@ -33,5 +35,17 @@ std::vector<NavigatorNode> siteNodes(const fs::path& folder, FileSystem& files);
 
 // The request that Lock or Unlock makes for a ticked node.
 LockRequest requestFor(const NavigatorNode& node);
+
+// The names in use in a site folder and its tile folder, read once for a
+// whole command and kept up to date by the groups of its locks, so that a
+// batch never reads its folders again picture after picture.
+struct FolderNames {
+    bool read = false;
+    TakenNames tiles;                             // names taken in the tile folder
+    std::unordered_set<std::string> siteLowered;  // the site folder's file names, lower-cased
+
+    // Reads the names of the context's folders, unless read already.
+    void readOnce(const EngineContext& context);
+};
 
 }  // namespace tavrel

@@ -28,13 +28,17 @@ struct PictureUnlock {
 };
 
 // The checks and the tiles of one picture; nothing is changed. False after
-// the message about a missing backup, or when there is nothing to do.
-bool planUnlock(PictureUnlock& unlock, const EngineContext& context)
+// the message about a missing backup (thrown as a Failure instead when
+// tellMissingBackup is false), or when there is nothing to do.
+bool planUnlock(PictureUnlock& unlock, const EngineContext& context, bool tellMissingBackup)
 {
     FileSystem& files = context.files;
     const std::string& name = unlock.request.name;
     if (!files.isRegularFile(unlock.set.backup)) {
-        context.messages.warning(Message("Can't backup file because backup directory has been damaged"));
+        const Message missing("Can't backup file because backup directory has been damaged");
+        if (!tellMissingBackup)
+            throw Failure(missing);
+        context.messages.warning(missing);
         return false;
     }
     unlock.page = findIgnoringCase(files, context.workingfolder, unlock.set.page.filename().string());
@@ -126,7 +130,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
         try {
             if (folder.refusal)
                 throw Failure(*folder.refusal);
-            if (planUnlock(unlock, *folder.context))
+            if (planUnlock(unlock, *folder.context, folders[unlock.folder].tellMissingBackup))
                 folder.record.entries.push_back(unlock.entry);
             else
                 unlock.outcome.started = true;  // told already, or done already; nothing changed
@@ -308,14 +312,15 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
     return outcomes();
 }
 
-bool unlockpicture(const LockRequest& request, const EngineContext& context)
+void unlockpicture(const LockRequest& request, const EngineContext& context)
 {
     if (!request.locked)
-        return true;
-    const PictureOutcome outcome = unlockGroup({request}, context).front();
+        return;
+    FolderPictures only{&context, {request}, nullptr};
+    only.tellMissingBackup = false;
+    const PictureOutcome outcome = unlockFolders({only}).front().front();
     if (!outcome.failure.empty())
         throw Failure(outcome.failure);
-    return outcome.done;
 }
 
 }  // namespace tavrel

@@ -7,54 +7,12 @@
 #include "platform/programfolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace tavrel {
 
 namespace {
-
-// What a replaced file had that its successor keeps.
-struct KeptAttributes {
-    std::filesystem::perms permissions{};
-    std::filesystem::file_time_type modified{};
-#ifndef _WIN32
-    struct timespec times[2]{};
-#endif
-};
-
-std::optional<KeptAttributes> attributesOf(const std::filesystem::path& file)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status))
-        return std::nullopt;
-    KeptAttributes kept;
-    kept.permissions = status.permissions();
-    kept.modified = std::filesystem::last_write_time(file, error);
-#ifndef _WIN32
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0) {
-        kept.times[0] = info.st_atim;
-        kept.times[1] = info.st_mtim;
-    }
-#endif
-    return kept;
-}
-
-void restoreAttributes(const std::filesystem::path& file, const KeptAttributes& kept)
-{
-    std::error_code ignored;
-#ifndef _WIN32
-    ::utimensat(AT_FDCWD, file.c_str(), kept.times, 0);
-#else
-    std::filesystem::last_write_time(file, kept.modified, ignored);
-#endif
-    std::filesystem::permissions(file, kept.permissions, ignored);
-}
 
 [[noreturn]] void failWrite(const std::filesystem::path& file, int code, const std::string& cause,
                             std::string_view kind)
@@ -84,10 +42,14 @@ namespace {
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file, std::uintmax_t limit = 0)
 {
     std::ifstream in(file, std::ios::binary);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!in || error)
+    if (!in)
         return std::nullopt;
+    std::uintmax_t size = 0;
+    try {
+        size = fileSize(file);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> bytes(limit > 0 ? std::min(size, limit) : size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in)
@@ -230,21 +192,15 @@ void checkCodec()
 void storeBytes(const std::uint8_t* data, std::size_t size, const std::string& codecError,
                 const std::filesystem::path& file, std::string_view kind = "JPG")
 {
-    const auto kept = attributesOf(file);
-    if (kept) {
-        std::error_code error;
-        if (std::filesystem::is_directory(file, error))
-            throw fileFailure("cannot replace %1: %2", file, EISDIR);  // a folder is never deleted for a tile
-        std::filesystem::remove(file, error);
-        if (error)
-            throw fileFailure("cannot delete %1: %2", file, error.value());
-    }
+    const auto kept = fileAttributes(file);
+    if (kept)
+        removeToReplace(file);  // a folder is never deleted for a tile
     if (!codecError.empty())
         failWrite(file, -1, codecError, kind);
     if (const int error = writeFileUnflushed(file, data, size))
         failWrite(file, error, std::strerror(error), kind);
     if (kept)
-        restoreAttributes(file, *kept);
+        giveAttributes(file, *kept);
 }
 
 }  // namespace

@@ -664,4 +664,84 @@ bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b)
     return files.readFile(a) == files.readFile(b);
 }
 
+// --- Single files
+
+std::optional<FileAttributes> fileAttributes(const fs::path& file)
+{
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (error || !fs::exists(status))
+        return std::nullopt;
+    FileAttributes kept;
+    kept.permissions = status.permissions();
+#ifdef _WIN32
+    kept.modified = fs::last_write_time(file, error);
+#else
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        kept.times[0] = info.st_atim;
+        kept.times[1] = info.st_mtim;
+    }
+#endif
+    return kept;
+}
+
+void giveAttributes(const fs::path& file, const FileAttributes& kept)
+{
+    std::error_code ignored;
+#ifndef _WIN32
+    ::utimensat(AT_FDCWD, file.c_str(), kept.times, 0);
+#else
+    fs::last_write_time(file, kept.modified, ignored);
+#endif
+    fs::permissions(file, kept.permissions, ignored);
+}
+
+std::uintmax_t fileSize(const fs::path& file)
+{
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error)
+        throw fileFailure("cannot read %1: %2", file, error.value());
+    return size;
+}
+
+void removeToReplace(const fs::path& file)
+{
+    std::error_code error;
+    if (fs::is_directory(file, error))
+        throw fileFailure("cannot replace %1: %2", file, EISDIR);
+    fs::remove(file, error);
+    if (error)
+        throw fileFailure("cannot delete %1: %2", file, error.value());
+}
+
+void removeLeftover(const fs::path& file)
+{
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+EntryKind entryKind(const fs::path& path)
+{
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status))
+        return EntryKind::None;
+    if (fs::is_directory(status))
+        return EntryKind::Folder;
+    return fs::is_symlink(status) ? EntryKind::Link : EntryKind::Other;
+}
+
+std::optional<fs::path> linkTarget(const fs::path& link)
+{
+    std::error_code error;
+    fs::path target = fs::read_symlink(link, error);
+    if (error)
+        return std::nullopt;
+    return target;
+}
+
+// --- end of single files
+
 }  // namespace tavrel

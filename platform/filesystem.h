@@ -11,7 +11,10 @@
 
 #include "platform/message.h"
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,5 +125,45 @@ FileSystem& realFileSystem();
 
 // True when both files exist and hold the same bytes.
 bool sameBytes(FileSystem& files, const fs::path& a, const fs::path& b);
+
+// --- Single files, for the core's code that works on paths of its own (a
+// replaced JPEG, a tile, what a failed group leaves): none of these passes
+// a fault point.
+
+// What a file has that a file put in its place keeps.
+struct FileAttributes {
+    fs::perms permissions{};
+#ifdef _WIN32
+    fs::file_time_type modified{};
+#else
+    std::timespec times[2]{};  // last access and last modification
+#endif
+};
+
+// The attributes of file; nothing when it does not exist.
+std::optional<FileAttributes> fileAttributes(const fs::path& file);
+
+// Gives file the attributes kept; what cannot be given is left as it is.
+void giveAttributes(const fs::path& file, const FileAttributes& kept);
+
+// The size of file in bytes. Throws Failure ("cannot read %1: %2") when it
+// cannot be told.
+std::uintmax_t fileSize(const fs::path& file);
+
+// Removes file to put a new one in its place. Throws Failure when it is a
+// folder (never removed) or cannot be removed.
+void removeToReplace(const fs::path& file);
+
+// Removes file, left behind by work that failed, if it is there; one that
+// cannot be removed stays for the next command to settle.
+void removeLeftover(const fs::path& file);
+
+// What is at path, without following a link.
+enum class EntryKind { None, Folder, Link, Other };
+EntryKind entryKind(const fs::path& path);
+
+// Where link points; nothing when it cannot be read.
+std::optional<fs::path> linkTarget(const fs::path& link);
+// --- end of single files
 
 }  // namespace tavrel

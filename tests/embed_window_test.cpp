@@ -64,7 +64,8 @@ private slots:
             options.ResponsivePage = optionTrue;
             RandomGenerator random;
             const EngineContext context{site_, program_, options, messages_, realFileSystem(), random};
-            QVERIFY(lockpicture(LockRequest{"photo.jpg", false, true}, context));
+            QVERIFY_THROWS_NO_EXCEPTION(lockpicture(LockRequest{"photo.jpg", false, true}, context));
+            QVERIFY(fs::exists(site_ / "photo.jpg.htm") && !fs::exists(site_ / "photo.jpg"));
         }
         frmMain window(TAVREL_BUILD_DIR, program_, QString::fromStdString(site_.string()));
         window.setMessageSink(&messages_);

@@ -305,5 +305,24 @@ TEST(Jpeg, AReplacedFileKeepsItsTimesAndPermissions)
     }
 }
 
+TEST(Jpeg, AFolderInATilesPlaceIsNeverRemoved)
+{
+    test::ScratchFolder folder;
+    const auto tile = folder / "tile.jpg";
+    fs::create_directory(tile);
+    writeBytes(tile / "inside.txt", "kept");
+    cDIBSection surface;
+    ASSERT_TRUE(surface.Create(8, 8));
+    try {
+        WriteJpegFile(surface, tile, 80);
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message().pattern(), "cannot replace %1: %2");
+        EXPECT_NE(std::string(failure.what()).find("Is a directory"), std::string::npos) << failure.what();
+    }
+    EXPECT_TRUE(fs::is_directory(tile));
+    EXPECT_EQ(readBytes(tile / "inside.txt"), "kept");
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace tavrel {
@@ -104,11 +105,15 @@ TEST(Lock, EquallyNamedPicturesOfTwoSitesKeepTheirOwnBackups)
     const std::string second = putPicture(other, "photo.jpg", 50, 10);
     ASSERT_NE(first, second);
     const LockRequest request{"photo.jpg", false, true};
-    ASSERT_TRUE(lockpicture(request, h.context()));
-    ASSERT_TRUE(lockpicture(request, h.contextFor(other)));
+    ASSERT_NO_THROW(lockpicture(request, h.context()));
+    ASSERT_NO_THROW(lockpicture(request, h.contextFor(other)));
+    for (const fs::path& folder : {h.site, other}) {
+        EXPECT_TRUE(fs::exists(folder / "photo.jpg.htm")) << folder;
+        EXPECT_FALSE(fs::exists(folder / "photo.jpg")) << folder;
+    }
     const LockRequest locked{"photo.jpg", true, true};
-    ASSERT_TRUE(unlockpicture(locked, h.context()));
-    ASSERT_TRUE(unlockpicture(locked, h.contextFor(other)));
+    ASSERT_NO_THROW(unlockpicture(locked, h.context()));
+    ASSERT_NO_THROW(unlockpicture(locked, h.contextFor(other)));
     EXPECT_EQ(readBytes(h.site / "photo.jpg"), first);
     EXPECT_EQ(readBytes(other / "photo.jpg"), second);
     // The same folder named another way finds the same backup.
@@ -146,7 +151,7 @@ TEST(Unlock, ADifferentFileOfThePicturesNameIsNeverOverwritten)
 
     // The picture's very bytes there: the unlock simply goes on.
     writeBytes(h.site / "photo.jpg", picture);
-    ASSERT_TRUE(unlockpicture(LockRequest{"photo.jpg", true, true}, h.context()));
+    ASSERT_NO_THROW(unlockpicture(LockRequest{"photo.jpg", true, true}, h.context()));
     EXPECT_EQ(filesBelow(h.site), (std::vector<std::string>{"Tavrelfiles/index.htm", "photo.jpg"}));
 }
 
@@ -159,10 +164,18 @@ TEST(Unlock, WithoutBackupNothingChangesAndRelockStops)
     const auto before = filesBelow(h.site);
     const std::string script = readBytes(h.site / "photo.jpg.JS");
 
-    EXPECT_FALSE(h.unlock("photo.jpg"));
-    EXPECT_FALSE(h.lock("photo.jpg"));
-    EXPECT_EQ(h.messages.texts,
-              std::vector<std::string>(2, "Can't backup file because backup directory has been damaged"));
+    // Each stops with the message as its Failure, told nowhere else.
+    const auto failureOf = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const Failure& failure) {
+            return std::string(failure.message().pattern());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failureOf([&] { h.unlock("photo.jpg"); }), "Can't backup file because backup directory has been damaged");
+    EXPECT_EQ(failureOf([&] { h.lock("photo.jpg"); }), "Can't backup file because backup directory has been damaged");
+    EXPECT_TRUE(h.messages.texts.empty());
     EXPECT_EQ(filesBelow(h.site), before);
     EXPECT_EQ(readBytes(h.site / "photo.jpg.JS"), script);
 }
@@ -230,7 +243,7 @@ TEST(Unlock, AnUnlockedPictureIsLeftAlone)
 {
     EngineHarness h;
     const std::string picture = putPicture(h.site, "photo.gif");
-    EXPECT_TRUE(unlockpicture(LockRequest{"photo.gif", false, false}, h.context()));
+    EXPECT_NO_THROW(unlockpicture(LockRequest{"photo.gif", false, false}, h.context()));
     EXPECT_EQ(filesBelow(h.site), std::vector<std::string>{"photo.gif"});
 }
 

@@ -85,7 +85,8 @@ private slots:
             options.KeyLength = 10;
             RandomGenerator random;
             const EngineContext context{site_, program_, options, messages_, realFileSystem(), random};
-            QVERIFY(lockpicture(LockRequest{"a.gif", false, false}, context));
+            QVERIFY_THROWS_NO_EXCEPTION(lockpicture(LockRequest{"a.gif", false, false}, context));
+            QVERIFY(fs::exists(site_ / "a.gif.htm") && !fs::exists(site_ / "a.gif"));
         }
         test::writeBytes(site_ / "Tavrelfiles" / "1234567890.gif", "stray");
 

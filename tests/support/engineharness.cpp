@@ -38,12 +38,14 @@ void EngineHarness::useMosaic(std::int16_t tileSize, std::int16_t quality)
 
 bool EngineHarness::lock(const std::string& name)
 {
-    return lockpicture(requestFor(name), context());
+    lockpicture(requestFor(name), context());
+    return fs::exists(site / (name + std::string(pageSuffix))) && !fs::exists(site / name);
 }
 
 bool EngineHarness::unlock(const std::string& name)
 {
-    return unlockpicture(requestFor(name), context());
+    unlockpicture(requestFor(name), context());
+    return fs::exists(site / name) && !fs::exists(site / (name + std::string(pageSuffix)));
 }
 
 }  // namespace tavrel::test

@@ -26,7 +26,10 @@ struct EngineHarness {
 
     EngineContext context();
     EngineContext contextFor(const fs::path& siteFolder);
-    // Lock or unlock name as the navigator would ask for it now.
+    // Lock or unlock name as the navigator would ask for it now. The
+    // engine's Failure goes on; true when the site folder then shows the
+    // picture locked (its protected page there, the picture gone) or
+    // unlocked (the picture there, its page gone).
     bool lock(const std::string& name);
     bool unlock(const std::string& name);
     LockRequest requestFor(const std::string& name);

@@ -25,6 +25,16 @@ struct PictureOutcome {
                            // FolderPictures::tellMissingBackup is false)
 };
 
+// The outcomes of pictures (each knows its folder) by folder, in their order.
+template <class Picture>
+std::vector<std::vector<PictureOutcome>> outcomesByFolder(const std::vector<Picture>& pictures, std::size_t folders)
+{
+    std::vector<std::vector<PictureOutcome>> byFolder(folders);
+    for (const auto& picture : pictures)
+        byFolder[picture.folder].push_back(picture.outcome);
+    return byFolder;
+}
+
 // Asked before the work on picture index of the group starts; false stops
 // the group there: that picture and those after it are not started.
 using BeforePicture = std::function<bool(std::size_t index)>;

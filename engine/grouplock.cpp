@@ -214,9 +214,8 @@ std::vector<PictureOutcome> lockGroup(const std::vector<LockRequest>& requests, 
 std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPictures>& folders,
                                                      const BeforePicture& beforePicture)
 {
-    std::vector<std::vector<PictureOutcome>> result(folders.size());
     if (folders.empty())
-        return result;
+        return {};
     FileSystem& files = folders.front().context->files;
 
     // What the group keeps of each of its folders.
@@ -251,13 +250,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
         }
     }
     const auto contextOf = [&](const PictureLock& lock) -> const EngineContext& { return *state[lock.folder].context; };
-    const auto outcomes = [&] {
-        for (auto& each : result)
-            each.clear();
-        for (const auto& lock : locks)
-            result[lock.folder].push_back(lock.outcome);
-        return result;
-    };
+    const auto outcomes = [&] { return outcomesByFolder(locks, folders.size()); };
 
     // The names in use are read once for the whole group, or the command.
     for (auto& folder : state) {
@@ -284,10 +277,6 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     // and their guard pages, before the first change to any site folder.
     std::vector<fs::path> madeFirst;
     std::vector<fs::path> flushedFolders;
-    const auto addFolder = [](std::vector<fs::path>& list, const fs::path& folder) {
-        if (std::find(list.begin(), list.end(), folder) == list.end())
-            list.push_back(folder);
-    };
     bool anyStarts = false;
     for (auto& folder : state) {
         if (folder.record.entries.empty())
@@ -300,7 +289,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 if (files.isDirectory(made))
                     return;
                 files.createDirectoryUnflushed(made);
-                addFolder(flushedFolders, made.parent_path());
+                addFolderOnce(flushedFolders, made.parent_path());
             };
             makeFolder(folder.tileFolder);
             const fs::path guard = folder.tileFolder / std::string(guardPageName);
@@ -310,17 +299,12 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             }
             makeFolder(backupFolder(context.programFolder));
             makeFolder(folder.backups);
-            const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
-            if (!files.isDirectory(journal)) {
-                addFolder(flushedFolders, journal.parent_path());
-                addFolder(flushedFolders, journal.parent_path().parent_path());
-            }
-            writeRecordUnflushed(files, journal, folder.record);
+            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record,
+                                 flushedFolders);
             madeFirst.push_back(folder.record.file);
-            addFolder(flushedFolders, folder.record.file.parent_path());
-            addFolder(flushedFolders, folder.tileFolder);
-            addFolder(flushedFolders, folder.backups);
-            addFolder(flushedFolders, context.workingfolder);
+            addFolderOnce(flushedFolders, folder.tileFolder);
+            addFolderOnce(flushedFolders, folder.backups);
+            addFolderOnce(flushedFolders, context.workingfolder);
             anyStarts = true;
         } catch (const std::exception& error) {
             // This folder's pictures are not started; the others go on.
@@ -491,7 +475,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 record.sums[name] = std::move(sum);
             folder.sums = files.writeTemporaryUnflushed(file, backupRecordText(record));
             pages.push_back(*folder.sums);
-            addFolder(sumFolders, file.parent_path());
+            addFolderOnce(sumFolders, file.parent_path());
         } catch (const std::exception& error) {
             failFolder(f, error);
         }
@@ -507,7 +491,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     if (!pages.empty()) {
         std::vector<fs::path> pageFolders = siteFolders;
         for (const auto& folder : sumFolders)
-            addFolder(pageFolders, folder);
+            addFolderOnce(pageFolders, folder);
         try {
             files.flushAll(pages, pageFolders);
         } catch (const std::exception& error) {
@@ -564,7 +548,7 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
         // the records go.
         std::vector<fs::path> lastFolders = originals.empty() ? std::vector<fs::path>() : siteFolders;
         for (const auto& folder : sumFolders)
-            addFolder(lastFolders, folder);
+            addFolderOnce(lastFolders, folder);
         if (!lastFolders.empty())
             files.flushAll({}, lastFolders);
         for (auto& folder : state) {

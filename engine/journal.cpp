@@ -142,10 +142,16 @@ void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& recor
     files.writeFile(record.file, recordText(record));
 }
 
-void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record)
+void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record,
+                          std::vector<fs::path>& flushFolders)
 {
+    if (!files.isDirectory(folder)) {
+        addFolderOnce(flushFolders, folder.parent_path());
+        addFolderOnce(flushFolders, folder.parent_path().parent_path());
+    }
     record.file = newRecordFile(files, folder, false);
     files.writeNewFileUnflushed(record.file, recordText(record));
+    addFolderOnce(flushFolders, folder);
 }
 
 bool isClosedRecord(std::string_view text)

@@ -60,10 +60,12 @@ void writeRecord(FileSystem& files, const fs::path& folder, JournalRecord& recor
 
 // Stores record as a new file of folder without flushing it (nor the
 // folder, when it is made), for a group whose records are flushed together
-// before any of their work begins. A
-// record cut short by a crash before that flush lacks its closing line:
-// the recovery removes it, as its work never began.
-void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record);
+// before any of their work begins, and adds to flushFolders the folders
+// that flush must cover: the record's own and the parents of those made
+// for it. A record cut short by a crash before that flush lacks its
+// closing line: the recovery removes it, as its work never began.
+void writeRecordUnflushed(FileSystem& files, const fs::path& folder, JournalRecord& record,
+                          std::vector<fs::path>& flushFolders);
 
 // True when text ends with a record's closing line.
 bool isClosedRecord(std::string_view text);

@@ -125,9 +125,8 @@ std::vector<PictureOutcome> relockGroup(const std::vector<LockRequest>& requests
 std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderPictures>& folders,
                                                        const BeforePicture& beforePicture)
 {
-    std::vector<std::vector<PictureOutcome>> result(folders.size());
     if (folders.empty())
-        return result;
+        return {};
     FileSystem& files = folders.front().context->files;
 
     // What the group keeps of each of its folders.
@@ -159,13 +158,7 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
     const auto contextOf = [&](const PictureRelock& relock) -> const EngineContext& {
         return *state[relock.folder].context;
     };
-    const auto outcomes = [&] {
-        for (auto& each : result)
-            each.clear();
-        for (const auto& relock : relocks)
-            result[relock.folder].push_back(relock.outcome);
-        return result;
-    };
+    const auto outcomes = [&] { return outcomesByFolder(relocks, folders.size()); };
     for (auto& folder : state) {
         try {
             checktilefolder(*folder.context);
@@ -210,24 +203,15 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
     // before anything else changes.
     std::vector<fs::path> records;
     std::vector<fs::path> recordFolders;
-    const auto addFolder = [](std::vector<fs::path>& list, const fs::path& folder) {
-        if (std::find(list.begin(), list.end(), folder) == list.end())
-            list.push_back(folder);
-    };
     bool anyStarts = false;
     for (auto& folder : state) {
         if (folder.record.entries.empty())
             continue;
         const EngineContext& context = *folder.context;
         try {
-            const fs::path journal = journalFolder(context.workingfolder, context.programFolder);
-            if (!files.isDirectory(journal)) {
-                addFolder(recordFolders, journal.parent_path());
-                addFolder(recordFolders, journal.parent_path().parent_path());
-            }
-            writeRecordUnflushed(files, journal, folder.record);
+            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record,
+                                 recordFolders);
             records.push_back(folder.record.file);
-            addFolder(recordFolders, folder.record.file.parent_path());
             anyStarts = true;
         } catch (const std::exception& error) {
             if (!folder.record.file.empty()) {
@@ -308,9 +292,9 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
     for (const auto& folder : state) {
         if (folder.record.entries.empty())
             continue;
-        addFolder(siteFolders, folder.context->workingfolder);
-        addFolder(changedFolders, tileFolderOf(folder.context->workingfolder));
-        addFolder(changedFolders, folder.context->workingfolder);
+        addFolderOnce(siteFolders, folder.context->workingfolder);
+        addFolderOnce(changedFolders, tileFolderOf(folder.context->workingfolder));
+        addFolderOnce(changedFolders, folder.context->workingfolder);
     }
     try {
         if (!written.empty())

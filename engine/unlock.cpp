@@ -95,9 +95,8 @@ std::vector<PictureOutcome> unlockGroup(const std::vector<LockRequest>& requests
 std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderPictures>& folders,
                                                        const BeforePicture& beforePicture)
 {
-    std::vector<std::vector<PictureOutcome>> result(folders.size());
     if (folders.empty())
-        return result;
+        return {};
     FileSystem& files = folders.front().context->files;
     struct Folder {
         const EngineContext* context = nullptr;
@@ -139,13 +138,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
             unlock.outcome.failure = failureMessage(error);
         }
     }
-    const auto outcomes = [&] {
-        for (auto& each : result)
-            each.clear();
-        for (const auto& unlock : unlocks)
-            result[unlock.folder].push_back(unlock.outcome);
-        return result;
-    };
+    const auto outcomes = [&] { return outcomesByFolder(unlocks, folders.size()); };
     const auto failFolderOf = [&](std::size_t f, const std::exception& error) {
         for (auto& unlock : unlocks) {
             if (unlock.folder == f && unlock.planned) {
@@ -164,11 +157,9 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
             continue;
         const EngineContext& context = *folder.context;
         try {
-            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record);
+            writeRecordUnflushed(files, journalFolder(context.workingfolder, context.programFolder), folder.record,
+                                 recordFolders);
             records.push_back(folder.record.file);
-            if (std::find(recordFolders.begin(), recordFolders.end(), folder.record.file.parent_path())
-                == recordFolders.end())
-                recordFolders.push_back(folder.record.file.parent_path());
         } catch (const std::exception& error) {
             folder.record.entries.clear();
             failFolderOf(f, error);
@@ -222,8 +213,7 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
             continue;
         unlock.outcome.started = true;
         const fs::path& site = state[unlock.folder].context->workingfolder;
-        if (std::find(siteFolders.begin(), siteFolders.end(), site) == siteFolders.end())
-            siteFolders.push_back(site);
+        addFolderOnce(siteFolders, site);
         try {
             if (unlock.entry.pictureIsNew) {
                 warnDateNotKept(*state[unlock.folder].context, Message("The restored %1", unlock.request.name),

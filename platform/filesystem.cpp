@@ -648,6 +648,12 @@ int writeFileUnflushed(const fs::path& path, const void* data, std::size_t size)
     return error;
 }
 
+void addFolderOnce(std::vector<fs::path>& folders, const fs::path& folder)
+{
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+}
+
 FileSystem& realFileSystem()
 {
     static FileSystem files;

@@ -106,6 +106,10 @@ public:
     std::vector<Message> removeFiles(const std::vector<fs::path>& paths);
 };
 
+// Adds folder to folders unless it is there already: the folder list of a
+// flushAll, gathered over a group.
+void addFolderOnce(std::vector<fs::path>& folders, const fs::path& folder);
+
 // Temporary files are hidden and short: ".tavrel-<pid>-<n>.tmp".
 inline constexpr std::string_view temporaryPrefix = ".tavrel-";
 inline constexpr std::string_view temporarySuffix = ".tmp";

@@ -37,7 +37,21 @@ using test::shellQuote;
 using test::writeBytes;
 
 // Python's HTTP server on a free port of 127.0.0.1, serving folder and
-// logging every request.
+// logging every request. It answers /hold (below) only after a while.
+constexpr const char* serverScript =
+    "import functools,http.server,sys,time\n"
+    "class Handler(http.server.SimpleHTTPRequestHandler):\n"
+    "    def do_GET(self):\n"
+    "        if self.path.startswith('/hold'):\n"
+    "            time.sleep(1.5)\n"
+    "            self.send_response(204)\n"
+    "            self.end_headers()\n"
+    "            return\n"
+    "        super().do_GET()\n"
+    "server=http.server.ThreadingHTTPServer(('127.0.0.1',0),functools.partial(Handler,directory=sys.argv[1]))\n"
+    "print('Serving on port %d' % server.server_address[1],flush=True)\n"
+    "server.serve_forever()\n";
+
 class HttpServer {
 public:
     explicit HttpServer(const fs::path& folder, const fs::path& log) : log_(log)
@@ -47,8 +61,7 @@ public:
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(out, 2);
-            execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                   folder.c_str(), static_cast<char*>(nullptr));
+            execlp("python3", "python3", "-u", "-c", serverScript, folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         const std::regex serving("port ([0-9]+)");
@@ -148,12 +161,6 @@ struct Site {
                        + "</head>\n<body>\n<p>Gallery</p>\n<img src=\"g1.jpg\" style=\"width:45%\" alt=\"G\">"
                          "<img src=\"../logo.png\" width=\"60\" alt=\"Logo\">\n<p>Below</p>\n"
                        + measuring + "\n</body></html>\n");
-        // Not a page of the site: the protected page in a small and a large frame.
-        writeBytes(site / "frames.htm",
-                   "<html><body style=\"margin:0;background:#f0c0a0\"><iframe src=\"hero.jpg.htm\" "
-                   "style=\"position:absolute;left:0;top:0;width:300px;height:150px;border:0\"></iframe><iframe "
-                   "src=\"hero.jpg.htm\" style=\"position:absolute;left:0;top:200px;width:1100px;height:760px;"
-                   "border:0\"></iframe></body></html>\n");
     }
     test::CommandResult run(const std::string& arguments) const
     {
@@ -167,23 +174,32 @@ struct Site {
 // measuring script posts. The page is laid out at that width from the
 // start: headless Chromium's window is at least 500 px wide and comes down
 // to a narrower viewport only once the page has begun to load, so that a
-// srcset would choose twice, as no phone does.
-std::string framed(const fs::path& folder, const std::string& url, int width, int height)
+// srcset would choose twice, as no phone does. A hold URL, when given, is
+// asked for by a hidden image, which keeps the page loading until it is
+// answered.
+std::string framed(const fs::path& folder, const std::string& url, int width, int height, const std::string& hold = {})
 {
     static int count = 0;
     const fs::path page = folder / ("framed-" + std::to_string(++count) + ".htm");
     writeBytes(page, "<!DOCTYPE html>\n<html><body style=\"margin:0\"><iframe src=\"" + url
                          + "\" style=\"display:block;border:0;width:" + std::to_string(width)
-                         + "px;height:" + std::to_string(height)
-                         + "px\"></iframe><script>addEventListener('message',function(e){"
+                         + "px;height:" + std::to_string(height) + "px\"></iframe>"
+                         + (hold.empty() ? "" : "<img src=\"" + hold + "\" alt=\"\" style=\"display:none\">")
+                         + "<script>addEventListener('message',function(e){"
                            "document.body.setAttribute('data-boxes',e.data);});</script></body></html>\n");
     return test::fileUrl(page);
 }
 
-// A screenshot of the page at url, framed.
-QImage shotOf(const fs::path& folder, const std::string& url, int width, int height, Browser browser, double scale = 1)
+// A screenshot of the page at url, framed. Both browsers take it once the
+// page has loaded (Chromium in virtual time, which stands still while a
+// request is open) and neither waits for its pictures to be decoded and
+// painted: without the server's held answer, a tile or a picture painted a
+// moment after the load is now and then missing from the shot.
+QImage shotOf(const fs::path& folder, const HttpServer& server, const std::string& url, int width, int height,
+              Browser browser, double scale = 1)
 {
-    return test::browserScreenshotOf(framed(folder, url, width, height), width, height, browser, scale);
+    return test::browserScreenshotOf(framed(folder, url, width, height, server.url("hold")), width, height, browser,
+                                     scale);
 }
 
 // The boxes and the click outcome the measuring script of the page at url
@@ -254,12 +270,14 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
                           {"gallery/index.htm", 400, 500, 2},
                           {"gallery/index.htm", 1000, 700, 2}};
     constexpr std::size_t viewCount = std::size(views);
+    HttpServer server(s.site, s.root / "http.log");
+    ASSERT_NE(server.port(), 0) << readBytes(s.root / "http.log");
     std::map<std::pair<std::size_t, Browser>, QImage> before;
     std::string boxesBefore[viewCount];
     for (std::size_t v = 0; v < viewCount; ++v) {
         const auto url = test::fileUrl(s.site / views[v].page);
         for (const Browser browser : test::everyBrowser)
-            before[{v, browser}] = shotOf(s.root.path(), url, views[v].width, views[v].height, browser);
+            before[{v, browser}] = shotOf(s.root.path(), server, url, views[v].width, views[v].height, browser);
         boxesBefore[v] = measured(s.root.path(), url, views[v].width, views[v].height);
         ASSERT_EQ(boxesOf(boxesBefore[v]).size(), views[v].pictures) << views[v].page << ": " << boxesBefore[v];
     }
@@ -268,8 +286,6 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
     // Chromium's by the images' currentSrc (it may fetch another candidate
     // ahead, before it knows the frame's size); Firefox's, whose document
     // cannot be read here, by what it asks the server for.
-    HttpServer server(s.site, s.root / "http.log");
-    ASSERT_NE(server.port(), 0) << readBytes(s.root / "http.log");
     const std::set<std::string> candidates{"s1.jpg", "s2.jpg", "w1.jpg", "w2.jpg"};
     const double scales[] = {1.0, 1.5, 2.0};
     std::map<std::pair<double, Browser>, std::set<std::string>> chosen;
@@ -286,7 +302,7 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
                 }
             } else {
                 server.requests();
-                shotOf(s.root.path(), server.url("index.htm"), 400, 1100, browser, scale);
+                shotOf(s.root.path(), server, server.url("index.htm"), 400, 1100, browser, scale);
                 for (const auto& path : server.requests()) {
                     if (candidates.count(path))
                         choice.insert(path);
@@ -343,7 +359,7 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
             const std::string name =
                 view.page + " at " + std::to_string(view.width) + " px in " + test::browserName(browser);
             SCOPED_TRACE(name);
-            const QImage after = shotOf(s.root.path(), urlOf(view), view.width, view.height, browser);
+            const QImage after = shotOf(s.root.path(), server, urlOf(view), view.width, view.height, browser);
             const QImage& was = before[{v, browser}];
             if (const char* keep = std::getenv("TAVREL_TEST_SHOTS")) {
                 const std::string stem = std::string(keep) + "/" + std::to_string(v) + test::browserName(browser);
@@ -386,7 +402,7 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
         for (const Browser browser : test::everyBrowser) {
             SCOPED_TRACE("device scale " + std::to_string(scale) + " in " + test::browserName(browser));
             server.requests();
-            shotOf(s.root.path(), server.url("index.htm"), 400, 1100, browser, scale);
+            shotOf(s.root.path(), server, server.url("index.htm"), 400, 1100, browser, scale);
             const auto asked = server.requests();
             const std::set<std::string> fetched(asked.begin(), asked.end());
             for (const auto& candidate : candidates) {
@@ -405,6 +421,14 @@ TEST(EmbedBrowser, ALockedSiteLooksAndWorksAsBefore)
     // The protected page fits a small frame whole and shows at its natural
     // size in a large one, on the frame's own background.
     const QRgb page = qRgb(0xf0, 0xc0, 0xa0);
+    // Not a page of the site: the protected page in a small and a large
+    // frame, its load held as the shots above.
+    writeBytes(s.site / "frames.htm",
+               "<html><body style=\"margin:0;background:#f0c0a0\"><iframe src=\"hero.jpg.htm\" "
+               "style=\"position:absolute;left:0;top:0;width:300px;height:150px;border:0\"></iframe><iframe "
+               "src=\"hero.jpg.htm\" style=\"position:absolute;left:0;top:200px;width:1100px;height:760px;"
+               "border:0\"></iframe><img src=\""
+                   + server.url("hold") + "\" alt=\"\" style=\"display:none\"></body></html>\n");
     for (const Browser browser : test::everyBrowser) {
         SCOPED_TRACE(test::browserName(browser));
         const QImage shot = test::browserScreenshot(s.site / "frames.htm", 1150, 1000, browser);

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "filebytes.h"
+
 namespace {
 
 struct Failing {
@@ -20,21 +22,6 @@ struct Failing {
 [[noreturn]] void escapeOnError(j_common_ptr info)
 {
     std::longjmp(reinterpret_cast<Failing*>(info->err)->escape, 1);
-}
-
-std::vector<unsigned char> readFile(const char* path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* in = std::fopen(path, "rb");
-    if (!in)
-        return bytes;
-    std::fseek(in, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(std::ftell(in)));
-    std::fseek(in, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
-        bytes.clear();
-    std::fclose(in);
-    return bytes;
 }
 
 // Nothing between setjmp and a longjmp out of the codec needs destroying.
@@ -75,7 +62,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: entropy_pass FILE\n");
         return 2;
     }
-    const auto bytes = readFile(argv[1]);
+    const auto bytes = readFileBytes(argv[1]);
     std::vector<JSAMPLE> lastRow(8192 * 4);
     if (bytes.empty() || !pass(bytes, lastRow.data())) {
         std::fprintf(stderr, "entropy_pass: cannot read %s\n", argv[1]);

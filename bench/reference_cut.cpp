@@ -4,6 +4,8 @@
 //   reference_cut FILE OUTFOLDER QUALITY     cut into 16 tiles
 //   reference_cut FILE --decode-only         decode once, write nothing
 
+#include "filebytes.h"
+
 #include <turbojpeg.h>
 
 #include <cstdio>
@@ -12,28 +14,13 @@
 #include <string>
 #include <vector>
 
-static std::vector<unsigned char> readFile(const char* path)
-{
-    std::vector<unsigned char> bytes;
-    FILE* in = std::fopen(path, "rb");
-    if (!in)
-        return bytes;
-    std::fseek(in, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(std::ftell(in)));
-    std::fseek(in, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
-        bytes.clear();
-    std::fclose(in);
-    return bytes;
-}
-
 int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: reference_cut FILE OUTFOLDER QUALITY | FILE --decode-only\n");
         return 2;
     }
-    std::vector<unsigned char> jpeg = readFile(argv[1]);
+    std::vector<unsigned char> jpeg = readFileBytes(argv[1]);
     tjhandle decoder = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (jpeg.empty()

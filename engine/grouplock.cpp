@@ -36,6 +36,9 @@ struct PictureLock {
     std::shared_future<BackupSum> backupSum;  // reckoned from the bytes read for its cut
     PictureOutcome outcome;
     bool unreadable = false;  // the reader could not read it: stored whole
+    // The check of the group's last picture, finished once the group is
+    // committed (see writeLock).
+    std::optional<MosaicOutcome> laterCheck;
     bool planned = false;
     std::size_t folder = 0;  // its folder in the group
     bool failed() const { return !outcome.failure.empty(); }
@@ -165,7 +168,9 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
 }
 
 // The backup, the tiles and the script of one picture, none flushed yet.
-void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
+// With checkLater, the check of a picture that is not cut goes on past this
+// (into lock.laterCheck).
+void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut, bool checkLater)
 {
     FileSystem& files = context.files;
     // A JPEG that is not cut is only checked: the check starts at once, on
@@ -200,7 +205,10 @@ void writeLock(PictureLock& lock, const EngineContext& context, MosaicCut cut)
                                 lockScriptText(context.options, lock.keys.scrambleKey, lock.keys.scrambledTileKey,
                                                mosaic, lock.extension, lock.set.picture, files));
     lock.written.push_back(lock.set.script);
-    lock.unreadable = finishCheck(mosaic, context.messages);
+    if (checkLater && mosaic.pendingCheck.valid())
+        lock.laterCheck = std::move(mosaic);
+    else
+        lock.unreadable = finishCheck(mosaic, context.messages);
 }
 
 }  // namespace
@@ -272,6 +280,22 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             lock.outcome.failure = failureMessage(error);
         }
     }
+    // A first picture that is only checked (a JPEG stored whole) is read
+    // and its check started now, while the records are written and flushed.
+    std::optional<ReadAhead> ahead;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        if (!locks[i].planned)
+            continue;
+        if (locks[i].cut.format == PictureFormat::Jpeg && locks[i].cut.rows * locks[i].cut.cols <= 1) {
+            try {
+                ahead = readAhead(locks[i], i, contextOf(locks[i]), nullptr);
+            } catch (const std::exception&) {
+                // Read again in its turn, where its failure is told.
+            }
+        }
+        break;
+    }
+
     // Nothing is written for a folder whose every picture is refused. The
     // records of all folders are flushed together, with the tile folders
     // and their guard pages, before the first change to any site folder.
@@ -357,7 +381,6 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     // picture; then the pictures leave their site folders.
     PictureTurns turns(beforePicture);
     std::vector<fs::path> written;
-    std::optional<ReadAhead> ahead;
     const auto settle = [&](PictureLock& lock) {
         Folder& folder = state[lock.folder];
         folder.cleanEnd = settleEntryQuietly(*folder.context, lock.entry) && folder.cleanEnd;
@@ -404,7 +427,10 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
                 }
                 break;
             }
-            writeLock(lock, context, std::move(cut));
+            // The last picture's check may go on while the group is
+            // committed: it only tells, and no other picture has its turn
+            // before the group's end, where it is finished.
+            writeLock(lock, context, std::move(cut), i + 1 == locks.size());
             written.insert(written.end(), lock.written.begin(), lock.written.end());
         } catch (const std::exception& error) {
             lock.outcome.failure = failureMessage(error);
@@ -535,8 +561,6 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     for (std::size_t k = 0; k < owners.size(); ++k) {
         if (failures[k].empty()) {
             owners[k]->outcome.done = true;
-            if (owners[k]->unreadable)
-                tellStoredWhole(*state[owners[k]->folder].context, owners[k]->request.name);
         } else {
             // Locked all the same: the recovery removes the picture later.
             owners[k]->outcome.failure = failures[k];
@@ -562,6 +586,16 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
             if (!folder.recordLeft)
                 folder.recordLeft = Failure(failureMessage(error));
         }
+    }
+    // What the checks found, the last one's now at the latest, and what
+    // became of each picture the reader could not read.
+    for (auto& lock : locks) {
+        if (lock.laterCheck)
+            lock.unreadable = finishCheck(*lock.laterCheck, contextOf(lock).messages);
+    }
+    for (const PictureLock* owner : owners) {
+        if (owner->outcome.done && !owner->failed() && owner->unreadable)
+            tellStoredWhole(*state[owner->folder].context, owner->request.name);
     }
     for (std::size_t f = 0; f < state.size(); ++f) {
         if (state[f].recordLeft) {

@@ -341,6 +341,16 @@ TEST(MosaicStage, InAGroupEachUnreadablePictureIsToldInItsTurn)
                   bytes)
             << name;
     }
+
+    // Alone, a picture is both the first of its group, checked while the
+    // record is written, and the last, checked through the commit: it is
+    // told all the same, before it is said to be stored whole.
+    test::writeBytes(h.site / "f.jpg", truncated);
+    h.messages.texts.clear();
+    ASSERT_NO_THROW(lockpicture(LockRequest{"f.jpg", false, true}, h.context()));
+    EXPECT_EQ(h.messages.texts, (std::vector<std::string>{"Cannot read Image Data from file.",
+                                                          "f.jpg is locked, stored whole in one tile"}));
+    EXPECT_FALSE(fs::exists(h.site / "f.jpg"));
 }
 
 TEST(MosaicStage, AFailedTileRemovesTheLocksTilesAndLeavesThePictureWhole)

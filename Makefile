@@ -43,7 +43,7 @@ test: test-deps
 # (the normal build replays their seed corpus only).
 fuzz: test-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
-	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	      -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz --target metadata_fuzz references_fuzz
 	cd build-fuzz && ctest --output-on-failure -j2 -R '_fuzz$$'
 

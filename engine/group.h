@@ -7,6 +7,7 @@
 // picture only.
 
 #include "engine/engine.h"
+#include "engine/journal.h"
 #include "engine/keydraw.h"
 #include "engine/sitelisting.h"
 
@@ -85,6 +86,45 @@ struct FolderPictures {
     // failure); false makes that message the outcome's failure, untold.
     bool tellMissingBackup = true;
 };
+
+// What a group keeps of each of its folders, whatever its work there: the
+// folder's context, its transaction record and whether it ended cleanly.
+struct GroupFolder {
+    const EngineContext* context = nullptr;
+    JournalRecord record;
+    bool cleanEnd = true;
+};
+
+// The state of each folder of a group (a GroupFolder and what the work adds
+// to it), with its context and an empty record for its site folder.
+template <class Folder>
+std::vector<Folder> groupFolders(const std::vector<FolderPictures>& folders)
+{
+    std::vector<Folder> state(folders.size());
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        state[f].context = folders[f].context;
+        state[f].record = JournalRecord{{}, folders[f].context->workingfolder, {}};
+    }
+    return state;
+}
+
+// The pictures of every folder of a group, in order, each with its files
+// and the index of its folder.
+template <class Picture>
+std::vector<Picture> groupPictures(const std::vector<FolderPictures>& folders)
+{
+    std::vector<Picture> pictures;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        for (const auto& request : folders[f].requests) {
+            Picture picture;
+            picture.request = request;
+            picture.set = filesOf(*folders[f].context, request.name);
+            picture.folder = f;
+            pictures.push_back(std::move(picture));
+        }
+    }
+    return pictures;
+}
 
 // lockGroup over the pictures of several site folders (their sites opened
 // by the caller) as one group: a transaction record per folder, but the

@@ -227,35 +227,23 @@ std::vector<std::vector<PictureOutcome>> lockFolders(const std::vector<FolderPic
     FileSystem& files = folders.front().context->files;
 
     // What the group keeps of each of its folders.
-    struct Folder {
-        const EngineContext* context = nullptr;
+    struct Folder : GroupFolder {
         FolderNames ownNames;
         FolderNames* names = nullptr;
-        JournalRecord record;
-        bool cleanEnd = true;
         fs::path tileFolder;
         fs::path backups;
         std::optional<fs::path> sums;       // its backup record, written anew beside the old one
         std::optional<Failure> recordLeft;  // why its transaction record stays past the commit
         std::optional<Message> refusal;     // why nothing may be written into its tile folder
     };
-    std::vector<Folder> state(folders.size());
-    std::vector<PictureLock> locks;
+    auto state = groupFolders<Folder>(folders);
+    auto locks = groupPictures<PictureLock>(folders);
     for (std::size_t f = 0; f < folders.size(); ++f) {
         Folder& folder = state[f];
-        folder.context = folders[f].context;
         const EngineContext& context = *folder.context;
         folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
-        folder.record = JournalRecord{{}, context.workingfolder, {}};
         folder.tileFolder = tileFolderOf(context.workingfolder);
         folder.backups = siteBackupFolder(context.workingfolder, context.programFolder);
-        for (const auto& request : folders[f].requests) {
-            PictureLock lock;
-            lock.request = request;
-            lock.set = filesOf(context, request.name);
-            lock.folder = f;
-            locks.push_back(std::move(lock));
-        }
     }
     const auto contextOf = [&](const PictureLock& lock) -> const EngineContext& { return *state[lock.folder].context; };
     const auto outcomes = [&] { return outcomesByFolder(locks, folders.size()); };

@@ -285,18 +285,29 @@ MosaicCut prepareMosaic(PictureFormat format, const fs::path& source, const Engi
     return cut;
 }
 
+namespace {
+
+// A picture's bytes, moved out, with a copy of its header's fields, which
+// stay behind for the cut.
+JpegData takeBytes(JpegData& jpeg)
+{
+    JpegData data;
+    data.bytes = std::move(jpeg.bytes);
+    data.width = jpeg.width;
+    data.height = jpeg.height;
+    data.orientation = jpeg.orientation;
+    data.cmyk = jpeg.cmyk;
+    return data;
+}
+
+}  // namespace
+
 void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
 {
     if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.jpeg->cmyk || cut.rows * cut.cols <= 1
         || cut.decoded.valid())
         return;
-    // The header's fields stay behind for the cut; the bytes go along.
-    JpegData data;
-    data.bytes = std::move(cut.jpeg->bytes);
-    data.width = cut.jpeg->width;
-    data.height = cut.jpeg->height;
-    data.orientation = cut.jpeg->orientation;
-    data.cmyk = cut.jpeg->cmyk;
+    JpegData data = takeBytes(*cut.jpeg);
     data.iccSegments = std::move(cut.jpeg->iccSegments);
     // The pages of the rows the decode may write are made ready on this
     // thread (the cut's), as the cut allows them, so that the decode, the
@@ -330,13 +341,7 @@ void checkAhead(MosaicCut& cut)
 {
     if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.rows * cut.cols > 1 || cut.check.valid())
         return;
-    // The header's fields stay behind; the bytes go to the check.
-    JpegData data;
-    data.bytes = std::move(cut.jpeg->bytes);
-    data.width = cut.jpeg->width;
-    data.height = cut.jpeg->height;
-    data.cmyk = cut.jpeg->cmyk;
-    cut.check = startCheck(std::move(data), cut.source);
+    cut.check = startCheck(takeBytes(*cut.jpeg), cut.source);
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

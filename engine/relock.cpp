@@ -130,30 +130,17 @@ std::vector<std::vector<PictureOutcome>> relockFolders(const std::vector<FolderP
     FileSystem& files = folders.front().context->files;
 
     // What the group keeps of each of its folders.
-    struct Folder {
-        const EngineContext* context = nullptr;
+    struct Folder : GroupFolder {
         FolderNames ownNames;
         FolderNames* names = nullptr;
-        JournalRecord record;
-        bool cleanEnd = true;
         bool tellMissingBackup = true;
         std::optional<Message> failure;  // why none of its pictures can be relocked
     };
-    std::vector<Folder> state(folders.size());
-    std::vector<PictureRelock> relocks;
+    auto state = groupFolders<Folder>(folders);
+    auto relocks = groupPictures<PictureRelock>(folders);
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        Folder& folder = state[f];
-        folder.context = folders[f].context;
-        folder.names = folders[f].names ? folders[f].names : &folder.ownNames;
-        folder.tellMissingBackup = folders[f].tellMissingBackup;
-        folder.record = JournalRecord{{}, folder.context->workingfolder, {}};
-        for (const auto& request : folders[f].requests) {
-            PictureRelock relock;
-            relock.request = request;
-            relock.set = filesOf(*folder.context, request.name);
-            relock.folder = f;
-            relocks.push_back(std::move(relock));
-        }
+        state[f].names = folders[f].names ? folders[f].names : &state[f].ownNames;
+        state[f].tellMissingBackup = folders[f].tellMissingBackup;
     }
     const auto contextOf = [&](const PictureRelock& relock) -> const EngineContext& {
         return *state[relock.folder].context;

@@ -98,28 +98,14 @@ std::vector<std::vector<PictureOutcome>> unlockFolders(const std::vector<FolderP
     if (folders.empty())
         return {};
     FileSystem& files = folders.front().context->files;
-    struct Folder {
-        const EngineContext* context = nullptr;
-        JournalRecord record;
-        bool cleanEnd = true;
+    struct Folder : GroupFolder {
         std::optional<Message> refusal;  // why no tile may be removed from its tile folder
     };
-    std::vector<Folder> state(folders.size());
-    std::vector<PictureUnlock> unlocks;
-    for (std::size_t f = 0; f < folders.size(); ++f) {
-        const EngineContext& context = *folders[f].context;
-        state[f].context = &context;
-        state[f].record = JournalRecord{{}, context.workingfolder, {}};
-        // Its tiles would be removed through a tile folder that is a link.
-        state[f].refusal = tileFolderRefusal(context.workingfolder);
-        for (const auto& request : folders[f].requests) {
-            PictureUnlock unlock;
-            unlock.request = request;
-            unlock.set = filesOf(context, request.name);
-            unlock.folder = f;
-            unlocks.push_back(std::move(unlock));
-        }
-    }
+    auto state = groupFolders<Folder>(folders);
+    auto unlocks = groupPictures<PictureUnlock>(folders);
+    // Its tiles would be removed through a tile folder that is a link.
+    for (auto& folder : state)
+        folder.refusal = tileFolderRefusal(folder.context->workingfolder);
     for (auto& unlock : unlocks) {
         if (!unlock.request.locked) {
             unlock.outcome.done = true;  // nothing to do

@@ -32,6 +32,14 @@ void escapeOnWarning(j_common_ptr info, int level)
         std::longjmp(reinterpret_cast<Failing*>(info->err)->escape, 1);
 }
 
+// Errors and warnings of info end its work through failing's escape.
+void escapeOnTrouble(jpeg_decompress_struct& info, Failing& failing)
+{
+    info.err = jpeg_std_error(&failing.manager);
+    failing.manager.error_exit = escapeOnError;
+    failing.manager.emit_message = escapeOnWarning;
+}
+
 // The decoder's work, with nothing that needs destroying between setjmp and
 // a longjmp out of the codec. rowPointers holds one pointer per picture row.
 bool decodeRows(const std::uint8_t* data, std::size_t size, JSAMPROW* rowPointers, std::int32_t width,
@@ -39,9 +47,7 @@ bool decodeRows(const std::uint8_t* data, std::size_t size, JSAMPROW* rowPointer
 {
     jpeg_decompress_struct info{};
     Failing failing{};
-    info.err = jpeg_std_error(&failing.manager);
-    failing.manager.error_exit = escapeOnError;
-    failing.manager.emit_message = escapeOnWarning;
+    escapeOnTrouble(info, failing);
     if (setjmp(failing.escape)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -79,9 +85,7 @@ bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, JSAMPROW l
 {
     jpeg_decompress_struct info{};
     Failing failing{};
-    info.err = jpeg_std_error(&failing.manager);
-    failing.manager.error_exit = escapeOnError;
-    failing.manager.emit_message = escapeOnWarning;
+    escapeOnTrouble(info, failing);
     if (setjmp(failing.escape)) {
         jpeg_destroy_decompress(&info);
         return false;

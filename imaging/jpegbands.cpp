@@ -1,5 +1,7 @@
 #include "imaging/jpegbands.h"
 
+#include "imaging/huffmanscan.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -80,8 +82,42 @@ bool decodeRows(const std::uint8_t* data, std::size_t size, JSAMPROW* rowPointer
     return true;
 }
 
-// The check's work, on the same terms as decodeRows.
-bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, JSAMPROW lastRow)
+// The scan as the quick look reads it, when the decoder has set up a
+// single-scan, Huffman-coded sequential picture without restart markers.
+bool scanLayout(const jpeg_decompress_struct& info, huffmanscan::Layout& layout)
+{
+    if (info.progressive_mode || info.arith_code || info.restart_interval != 0 || info.data_precision != 8
+        || info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != DCTSIZE2 - 1 || info.Ah != 0
+        || info.Al != 0 || info.blocks_in_MCU < 1 || info.blocks_in_MCU > D_MAX_BLOCKS_IN_MCU)
+        return false;
+    const auto tablesOf = [](JHUFF_TBL* const(&slots)[NUM_HUFF_TBLS], std::vector<huffmanscan::Table>& tables) {
+        tables.resize(NUM_HUFF_TBLS);
+        for (int slot = 0; slot < NUM_HUFF_TBLS; ++slot) {
+            if (slots[slot] == nullptr)
+                continue;
+            std::copy(std::begin(slots[slot]->bits), std::end(slots[slot]->bits), tables[slot].counts.begin());
+            std::copy(std::begin(slots[slot]->huffval), std::end(slots[slot]->huffval), tables[slot].symbols.begin());
+        }
+    };
+    tablesOf(info.dc_huff_tbl_ptrs, layout.dcTables);
+    tablesOf(info.ac_huff_tbl_ptrs, layout.acTables);
+    for (int block = 0; block < info.blocks_in_MCU; ++block) {
+        const jpeg_component_info* component = info.cur_comp_info[info.MCU_membership[block]];
+        if (component == nullptr || component->dc_tbl_no < 0 || component->dc_tbl_no >= NUM_HUFF_TBLS
+            || component->ac_tbl_no < 0 || component->ac_tbl_no >= NUM_HUFF_TBLS)
+            return false;
+        layout.blocks.push_back(
+            {static_cast<std::uint8_t>(component->dc_tbl_no), static_cast<std::uint8_t>(component->ac_tbl_no)});
+    }
+    layout.mcus = std::uint64_t{info.MCUs_per_row} * info.MCU_rows_in_scan;
+    return true;
+}
+
+enum class Reader { Scan, Decoder };
+
+// The check's work, on the same terms as decodeRows: the strict look at the
+// scan, or the decoder's reading of it (into lastRow, one row at an eighth).
+bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, Reader reader, JSAMPROW lastRow)
 {
     jpeg_decompress_struct info{};
     Failing failing{};
@@ -107,6 +143,14 @@ bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, JSAMPROW l
         jpeg_destroy_decompress(&info);
         return false;
     }
+    if (reader == Reader::Scan) {
+        // The decoder has read the headers up to the scan's data, and none of it.
+        huffmanscan::Layout layout;
+        const bool vouched = scanLayout(info, layout)
+                             && huffmanscan::vouches(layout, info.src->next_input_byte, info.src->bytes_in_buffer);
+        jpeg_destroy_decompress(&info);
+        return vouched;
+    }
     // Skipping rows reads their entropy-coded data without making pixels;
     // a skip to the very end would not read it at all, so the last row is
     // decoded.
@@ -123,11 +167,23 @@ bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, JSAMPROW l
 
 bool readsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk)
 {
+    return scanVouches(data, size, cmyk) || decoderReadsCleanly(data, size, cmyk);
+}
+
+bool scanVouches(const std::uint8_t* data, std::size_t size, bool cmyk)
+{
+    if (size == 0 || size > 0xFFFFFFFFul)
+        return false;
+    return checkRows(data, size, cmyk, Reader::Scan, nullptr);
+}
+
+bool decoderReadsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk)
+{
     if (size == 0 || size > 0xFFFFFFFFul)
         return false;
     // One row at an eighth of the widest picture, in the widest pixels.
     std::vector<JSAMPLE> lastRow(8192 * 4);
-    return checkRows(data, size, cmyk, lastRow.data());
+    return checkRows(data, size, cmyk, Reader::Decoder, lastRow.data());
 }
 
 bool decode(const std::uint8_t* data, std::size_t size, PixelView target, const BeforeRows& beforeRows)

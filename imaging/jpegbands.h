@@ -23,10 +23,17 @@ bool decode(const std::uint8_t* data, std::size_t size, PixelView target, const 
 
 // True when data decodes to its end marker without any complaint of the
 // decoder, warnings included, set up as the TurboJPEG bridge decodes it at
-// an eighth of its size (cmyk: into CMYK, else into blue-green-red). The
-// entropy-coded data is read in full but no pixel is made. False says only
-// that the quick look could not vouch for it (arithmetic coding is not
-// looked at): the caller then decodes it the usual way, which tells.
+// an eighth of its size (cmyk: into CMYK, else into blue-green-red). No
+// pixel is made. False says only that the quick look could not vouch for it
+// (arithmetic coding is not looked at): the caller then decodes it the usual
+// way, which tells.
+//
+// The scan is first read strictly by itself (scanVouches: see huffmanscan.h),
+// which vouches for most sound pictures at a fraction of the decoder's cost;
+// what it does not vouch for is read by the decoder, skipping every row but
+// the last (decoderReadsCleanly), which has the last word.
 bool readsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk);
+bool scanVouches(const std::uint8_t* data, std::size_t size, bool cmyk);
+bool decoderReadsCleanly(const std::uint8_t* data, std::size_t size, bool cmyk);
 
 }  // namespace tavrel::jpegbands

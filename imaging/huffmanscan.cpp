@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -452,7 +453,10 @@ bool vouches(const Layout& layout, const std::uint8_t* data, std::size_t size)
     scan.blocks = layout.mcus * layout.blocks.size();
 
     // Room for the data without its stuffed zeros, and the padding after it.
-    const std::unique_ptr<std::uint8_t[]> plain(new std::uint8_t[size + tailPadding]);
+    // Without the memory, the decoder is left to read it.
+    const std::unique_ptr<std::uint8_t[]> plain(new (std::nothrow) std::uint8_t[size + tailPadding]);
+    if (!plain)
+        return false;
     if (size >= splitFrom)
         return readInTwo(scan, data, size, plain.get());
     const auto bytes = unstuff(data, size, plain.get(), true);

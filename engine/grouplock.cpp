@@ -123,22 +123,22 @@ std::shared_future<BackupSum> readySum(BackupSum sum)
     return ready.get_future().share();
 }
 
-// What the backup of a picture will hold, from the bytes read for its cut
-// (before they go to the decoder); nothing valid when they were not read.
-// A large picture's sum is reckoned on another core while it is decoded,
-// from a copy of its bytes that goes once the sum is done.
-std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
+constexpr std::size_t sumWorthAThread = 1 << 20;
+
+// What a backup holding bytes will hold: for a large picture, reckoned on
+// another core while the picture is decoded or checked, the bytes kept until
+// the sum is done.
+std::shared_future<BackupSum> sumOfBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
 {
-    if (!cut.jpeg)
-        return {};
-    const std::string_view bytes(reinterpret_cast<const char*>(cut.jpeg->bytes.data()), cut.jpeg->bytes.size());
-    constexpr std::size_t worthAThread = 1 << 20;
-    if (bytes.size() >= worthAThread) {
+    const auto view = [](const std::vector<std::uint8_t>& held) {
+        return std::string_view(reinterpret_cast<const char*>(held.data()), held.size());
+    };
+    if (bytes->size() >= sumWorthAThread) {
         try {
             return std::async(std::launch::async,
-                              [copy = std::string(bytes)]() mutable {
-                                  BackupSum sum = sumOf(copy);
-                                  std::string().swap(copy);  // the task is kept with its result
+                              [view, bytes]() mutable {
+                                  BackupSum sum = sumOf(view(*bytes));
+                                  bytes.reset();  // the task is kept with its result
                                   return sum;
                               })
                 .share();
@@ -146,7 +146,21 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
             // No second thread to be had: reckoned here.
         }
     }
-    return readySum(sumOf(bytes));
+    return readySum(sumOf(view(*bytes)));
+}
+
+// What the backup of a picture will hold, from the bytes read for its cut
+// (before they go to the decoder, so a large picture's from a copy); nothing
+// valid when they were not read.
+std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
+{
+    if (!cut.jpeg)
+        return {};
+    if (cut.jpeg->bytes.size() < sumWorthAThread) {
+        const std::vector<std::uint8_t>& bytes = cut.jpeg->bytes;
+        return readySum(sumOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    }
+    return sumOfBytes(std::make_shared<const std::vector<std::uint8_t>>(cut.jpeg->bytes));
 }
 
 std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, const EngineContext& context,
@@ -161,9 +175,14 @@ std::optional<ReadAhead> readAhead(const PictureLock& lock, std::size_t index, c
                                    context.files,         context.random};
     ahead.cut = readForCut(lock, collecting);
     ahead.messages = std::move(collected.texts);
-    ahead.sum = sumOfBytesRead(ahead.cut);
-    decodeAhead(ahead.cut, std::move(pace));
-    checkAhead(ahead.cut);  // a JPEG stored whole
+    if (const auto checked = checkAhead(ahead.cut)) {
+        // A JPEG stored whole: its check has started, and the sum is reckoned
+        // from the very bytes it checks.
+        ahead.sum = sumOfBytes({checked, &checked->bytes});
+    } else {
+        ahead.sum = sumOfBytesRead(ahead.cut);
+        decodeAhead(ahead.cut, std::move(pace));
+    }
     return ahead;
 }
 

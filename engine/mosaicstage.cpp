@@ -19,7 +19,7 @@ namespace {
 // checked: its data is read to the end as a decode at an eighth of its size
 // would, with that decode's messages, but no pixel is made unless the check
 // finds fault.
-std::future<std::vector<Message>> startCheck(JpegData jpeg, const fs::path& picture)
+std::future<std::vector<Message>> startCheck(std::shared_ptr<const JpegData> jpeg, const fs::path& picture)
 {
     auto check = [picture](const JpegData& data) {
         CollectedMessages messages;
@@ -27,11 +27,15 @@ std::future<std::vector<Message>> startCheck(JpegData jpeg, const fs::path& pict
         return messages.texts;
     };
     try {
-        return std::async(std::launch::async, [check, data = std::move(jpeg)] { return check(data); });
+        return std::async(std::launch::async, [check, jpeg]() mutable {
+            auto texts = check(*jpeg);
+            jpeg.reset();  // the task is kept with its result
+            return texts;
+        });
     } catch (const std::system_error&) {
         // No second thread to be had: check here and now.
         std::promise<std::vector<Message>> done;
-        done.set_value(check(jpeg));
+        done.set_value(check(*jpeg));
         return done.get_future();
     }
 }
@@ -202,7 +206,7 @@ MosaicOutcome runJpegStage(MosaicCut cut, const std::string& tileKey, const Engi
         return outcome;
     }
     if (cut.rows * cut.cols <= 1) {
-        outcome.pendingCheck = startCheck(std::move(*cut.jpeg), cut.source);
+        outcome.pendingCheck = startCheck(std::make_shared<const JpegData>(std::move(*cut.jpeg)), cut.source);
         return outcome;
     }
     // The picture is cut as a browser shows it: turned by its orientation.
@@ -337,11 +341,13 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace)
                                      bands->Height());
 }
 
-void checkAhead(MosaicCut& cut)
+std::shared_ptr<const JpegData> checkAhead(MosaicCut& cut)
 {
     if (cut.format != PictureFormat::Jpeg || !cut.jpeg || cut.rows * cut.cols > 1 || cut.check.valid())
-        return;
-    cut.check = startCheck(takeBytes(*cut.jpeg), cut.source);
+        return nullptr;
+    auto checked = std::make_shared<const JpegData>(takeBytes(*cut.jpeg));
+    cut.check = startCheck(checked, cut.source);
+    return checked;
 }
 
 MosaicOutcome runMosaicStage(MosaicCut cut, const std::string& tileKey, const EngineContext& context,

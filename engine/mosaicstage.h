@@ -69,8 +69,10 @@ void decodeAhead(MosaicCut& cut, std::shared_ptr<DecodePace> pace = {});
 
 // Starts the check of a JPEG that is not cut on another thread, so that it
 // runs while the picture before it is stored; its messages are told in its
-// turn, by finishCheck. Nothing happens for other pictures.
-void checkAhead(MosaicCut& cut);
+// turn, by finishCheck. Answers the bytes it checks, moved out of the cut
+// (others may read them meanwhile); nothing, and nothing happens, for other
+// pictures.
+std::shared_ptr<const JpegData> checkAhead(MosaicCut& cut);
 
 // Reads picture file source in format (a JPEG always, after the reader's
 // message when it cannot; a PNG or WebP when the mosaic is on) and decides

@@ -199,8 +199,10 @@ std::string responsiveScriptText(std::string_view scrambleKey, std::string_view 
     for (std::size_t r = 0; r < geometry.bandHeights.size(); ++r) {
         text += r ? ",[" : "[";
         text += number(geometry.bandHeights[r]);
-        for (const int width : geometry.tileWidths[r])
-            text += "," + number(width);
+        for (const int width : geometry.tileWidths[r]) {
+            text += ',';
+            text += number(width);
+        }
         text += "]";
     }
     text += "];";

@@ -44,7 +44,7 @@ test: test-deps
 fuzz: test-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_CORE_ONLY=ON \
 	      -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build-fuzz --target metadata_fuzz references_fuzz
+	cmake --build build-fuzz --target metadata_fuzz references_fuzz scan_fuzz
 	cd build-fuzz && ctest --output-on-failure -j2 -R '_fuzz$$'
 
 # The core, tavrel-cli and their tests (not the window: Qt WebEngine's own

@@ -92,6 +92,9 @@ bool build(const Table& table, bool dc, Decoder& decoder)
                 if (dc && symbol > 15)
                     return false;
                 decoder.symbols[index] = symbol;
+                // The all-ones code of a length is never a code.
+                if (code + 1 >= (std::int32_t{1} << length))
+                    return false;
                 if (length > fastBits)
                     continue;
                 const int valueBits = symbol & 15, run = symbol >> 4;
@@ -110,9 +113,6 @@ bool build(const Table& table, bool dc, Decoder& decoder)
                 }
             }
             decoder.maxCode[length] = code - 1;
-            // The all-ones code of a length is never a code.
-            if (code >= (std::int32_t{1} << length))
-                return false;
         }
         code <<= 1;
     }
@@ -436,19 +436,28 @@ bool vouches(const Layout& layout, const std::uint8_t* data, std::size_t size)
     if (layout.blocks.empty() || layout.blocks.size() > 10 || layout.mcus == 0
         || layout.mcus > std::numeric_limits<std::uint64_t>::max() / 10)
         return false;
-    std::vector<Decoder> dcDecoders(layout.dcTables.size()), acDecoders(layout.acTables.size());
-    for (std::size_t i = 0; i < dcDecoders.size(); ++i)
-        if (!build(layout.dcTables[i], true, dcDecoders[i]))
-            return false;
-    for (std::size_t i = 0; i < acDecoders.size(); ++i)
-        if (!build(layout.acTables[i], false, acDecoders[i]))
-            return false;
+    // Only the tables the scan uses: the others are never read.
+    std::vector<std::unique_ptr<Decoder>> dcDecoders(layout.dcTables.size()), acDecoders(layout.acTables.size());
+    const auto decoderOf = [](const std::vector<Table>& tables, std::vector<std::unique_ptr<Decoder>>& decoders,
+                              std::size_t index, bool dc) -> const Decoder* {
+        if (index >= tables.size())
+            return nullptr;
+        if (!decoders[index]) {
+            auto decoder = std::make_unique<Decoder>();
+            if (!build(tables[index], dc, *decoder))
+                return nullptr;
+            decoders[index] = std::move(decoder);
+        }
+        return decoders[index].get();
+    };
     Scan scan;
     for (const auto& [dcIndex, acIndex] : layout.blocks) {
-        if (dcIndex >= dcDecoders.size() || acIndex >= acDecoders.size())
+        const Decoder* dc = decoderOf(layout.dcTables, dcDecoders, dcIndex, true);
+        const Decoder* ac = decoderOf(layout.acTables, acDecoders, acIndex, false);
+        if (dc == nullptr || ac == nullptr)
             return false;
-        scan.dc.push_back(&dcDecoders[dcIndex]);
-        scan.ac.push_back(&acDecoders[acIndex]);
+        scan.dc.push_back(dc);
+        scan.ac.push_back(ac);
     }
     scan.blocks = layout.mcus * layout.blocks.size();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include <jpeglib.h>
@@ -145,9 +146,14 @@ bool checkRows(const std::uint8_t* data, std::size_t size, bool cmyk, Reader rea
     }
     if (reader == Reader::Scan) {
         // The decoder has read the headers up to the scan's data, and none of it.
-        huffmanscan::Layout layout;
-        const bool vouched = scanLayout(info, layout)
-                             && huffmanscan::vouches(layout, info.src->next_input_byte, info.src->bytes_in_buffer);
+        bool vouched = false;
+        try {
+            huffmanscan::Layout layout;
+            vouched = scanLayout(info, layout)
+                      && huffmanscan::vouches(layout, info.src->next_input_byte, info.src->bytes_in_buffer);
+        } catch (const std::exception&) {
+            // Without the memory or the thread for it, the decoder reads it.
+        }
         jpeg_destroy_decompress(&info);
         return vouched;
     }

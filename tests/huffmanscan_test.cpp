@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ namespace {
 
 std::string encoded(const QImage& picture, int subsampling, int quality)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
@@ -48,17 +51,25 @@ std::string written(const QImage& picture, bool optimised, bool progressive)
     return test::readBytes(path);
 }
 
-// A photo with grain at a high quality: its scan is long enough to be read
-// by two threads.
+// Smooth shapes with grain, to be encoded at a high quality: a scan long
+// enough to be read by two threads. Painted straight into red-green-blue, so
+// that no conversion of Qt's (whose threads ThreadSanitizer cannot follow)
+// touches it.
 QImage grainy(int width, int height)
 {
-    QImage picture = test::photoPicture(width, height, 3).convertToFormat(QImage::Format_RGB888);
+    QImage picture(width, height, QImage::Format_RGB888);
     std::mt19937 random(7);
     std::normal_distribution<float> grain(0.0f, 8.0f);
     for (int y = 0; y < height; ++y) {
         uchar* row = picture.scanLine(y);
-        for (int x = 0; x < 3 * width; ++x)
-            row[x] = static_cast<uchar>(std::clamp(row[x] + grain(random), 0.0f, 255.0f));
+        for (int x = 0; x < width; ++x) {
+            const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+            const float shape = std::sin(u * 9.0f + std::cos(v * 7.0f) * 2.0f) * std::cos(v * 11.0f - u * 3.0f);
+            const float levels[] = {120 + 90 * shape + 40 * u, 100 + 70 * std::cos(u * 5.0f + v * 4.0f) + 50 * v,
+                                    90 + 80 * std::sin(v * 6.0f - u * 2.0f)};
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uchar>(std::clamp(levels[c] + grain(random), 0.0f, 255.0f));
+        }
     }
     return picture;
 }

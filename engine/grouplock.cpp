@@ -125,19 +125,21 @@ std::shared_future<BackupSum> readySum(BackupSum sum)
 
 constexpr std::size_t sumWorthAThread = 1 << 20;
 
+std::string_view viewOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 // What a backup holding bytes will hold: for a large picture, reckoned on
 // another core while the picture is decoded or checked, the bytes kept until
 // the sum is done.
 std::shared_future<BackupSum> sumOfBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
 {
-    const auto view = [](const std::vector<std::uint8_t>& held) {
-        return std::string_view(reinterpret_cast<const char*>(held.data()), held.size());
-    };
     if (bytes->size() >= sumWorthAThread) {
         try {
             return std::async(std::launch::async,
-                              [view, bytes]() mutable {
-                                  BackupSum sum = sumOf(view(*bytes));
+                              [bytes]() mutable {
+                                  BackupSum sum = sumOf(viewOf(*bytes));
                                   bytes.reset();  // the task is kept with its result
                                   return sum;
                               })
@@ -146,7 +148,7 @@ std::shared_future<BackupSum> sumOfBytes(std::shared_ptr<const std::vector<std::
             // No second thread to be had: reckoned here.
         }
     }
-    return readySum(sumOf(view(*bytes)));
+    return readySum(sumOf(viewOf(*bytes)));
 }
 
 // What the backup of a picture will hold, from the bytes read for its cut
@@ -156,10 +158,8 @@ std::shared_future<BackupSum> sumOfBytesRead(const MosaicCut& cut)
 {
     if (!cut.jpeg)
         return {};
-    if (cut.jpeg->bytes.size() < sumWorthAThread) {
-        const std::vector<std::uint8_t>& bytes = cut.jpeg->bytes;
-        return readySum(sumOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-    }
+    if (cut.jpeg->bytes.size() < sumWorthAThread)
+        return readySum(sumOf(viewOf(cut.jpeg->bytes)));
     return sumOfBytes(std::make_shared<const std::vector<std::uint8_t>>(cut.jpeg->bytes));
 }
 

@@ -854,16 +854,22 @@ private slots:
         QCOMPARE(enabled().size(), int(clashing.size()));
 
         // While the second picture is in the works, a call posted to the
-        // window runs before the window hears that the third is next.
+        // window runs before the window hears that the third is next. It is
+        // posted as the first report is shown, which the work waits for, so
+        // it is queued before the second report whatever the machine's load
+        // (a timer would fire only after the reports already queued).
         QStringList order, enabledDuring;
         connect(window->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
             order.append(QString("report %1").arg(value));
             if (value == 1) {
-                QTimer::singleShot(10, this, [&] {
-                    order.append("posted call");
-                    enabledDuring = enabled();
-                    window->menuBar()->actions()[1]->menu()->popup(window->mapToGlobal(QPoint(0, 0)));
-                });
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        order.append("posted call");
+                        enabledDuring = enabled();
+                        window->menuBar()->actions()[1]->menu()->popup(window->mapToGlobal(QPoint(0, 0)));
+                    },
+                    Qt::QueuedConnection);
             }
         });
         QVERIFY(worked(*window, [&] { window->llock(); }));
